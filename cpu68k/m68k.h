@@ -1,0 +1,129 @@
+// cpu68k/m68k.h: the 68000 core as the machines and tests see it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The register record of one 68000 instance.
+struct M68kContext {
+    uint32_t Regs[16];          // D0-D7 then A0-A7; A7 is always the active stack pointer
+    uint32_t OtherStackPointer; // USP while S = 1, SSP while S = 0
+    uint32_t Pc;                // valid between runs only
+    uint16_t Sr;                // high byte always current; low byte only after M68kPackFlags
+    uint8_t Flags;              // live condition codes: C 0x01, X 0x02, V 0x08, Z 0x40, N 0x80
+    uint8_t SrHighShadow;       // Sr's high byte at the last stack-pointer switch (only bit 5 is examined)
+    int32_t CycleCounter;       // remaining budget, signed 16.16 main-CPU cycles
+    int32_t CyclesAfterSlice;   // the line's cycles after this slice; machines only
+    uint8_t InstanceId;         // 1 main, 2 sub; never read by the core
+    uint8_t Stopped;            // 1 while halted by STOP
+    uint8_t PendingInterrupts;  // bit n requests level n (1-6); bit 7 holds the bus
+    uint8_t AcceptedLevel;      // the level last accepted
+
+    uint32_t& D(unsigned n) { return Regs[n & 7]; }
+    uint32_t& A(unsigned n) { return Regs[8 + (n & 7)]; }
+};
+
+// Condition-code bits of M68kContext::Flags.
+constexpr uint8_t M68kFlagC = 0x01;
+constexpr uint8_t M68kFlagX = 0x02;
+constexpr uint8_t M68kFlagV = 0x08;
+constexpr uint8_t M68kFlagZ = 0x40;
+constexpr uint8_t M68kFlagN = 0x80;
+
+// The eight memory hooks of one instance. Addresses arrive unmasked (all 32 bits); the hooks keep the
+// 24 address lines and deal with the big-endian byte order of the memory behind them.
+struct M68kHandlerTable {
+    uint8_t (*read8)(uint32_t address);
+    uint16_t (*read16)(uint32_t address);
+    uint32_t (*read32)(uint32_t address);
+    void (*write8)(uint32_t address, uint8_t value);
+    void (*write16)(uint32_t address, uint16_t value);
+    void (*write32)(uint32_t address, uint32_t value);
+    const uint8_t* (*AddressToPointer)(uint32_t address);
+    uint32_t (*PointerToAddress)(const uint8_t* pointer);
+};
+
+// Code fetch runs straight out of host memory. So that no program can make the core read outside a
+// block, every block that AddressToPointer can point into is made known to the core as a fetch region,
+// and is followed in host memory by M68kFetchGuardBytes readable bytes (an instruction that straddles
+// the end reads its extension words from there). Whenever the fetch pointer reaches the end of its
+// region, or a branch leaves it, the core translates the address again through the hooks, so code that
+// runs off a block or across the edge of mirrored memory continues at the right 68000 address.
+// PointerToAddress must accept pointers up to the end of the guard.
+struct M68kFetchRegion {
+    const uint8_t* Start;
+    size_t Size;
+};
+constexpr size_t M68kFetchGuardBytes = 16;
+constexpr int M68kMaxFetchRegions = 8;
+
+// Highest cost in cycles that an instruction can charge (the table of scaled costs covers 0..this).
+constexpr int M68kMaxCost = 511;
+
+struct M68kCpu;
+using M68kOpHandler = void (*)(M68kCpu& cpu, uint32_t opcode);
+
+// One instance of the core: its context and hooks, its two parameters, its scaled costs and the
+// run-local state of M68kRun.
+struct M68kCpu {
+    M68kContext Context;
+    M68kHandlerTable Handlers;
+    int32_t CycleUnit;                  // counter units per 68000 cycle: 65536 main, 40145 sub
+    bool TasWriteBack;                  // TAS on memory writes the byte back (sub instance only)
+    int32_t Cost[M68kMaxCost + 1];      // Cost[n] = n x CycleUnit
+    int32_t ShiftCycles[64];            // M68kShiftCycles: 2n x CycleUnit
+
+    // Run-local state.
+    const uint8_t* FetchPointer;        // next unread instruction word
+    int32_t PendingCost;                // cost of the instruction just executed, charged at dispatch
+    const uint8_t* FetchStart;          // the fetch region that FetchPointer lies in
+    const uint8_t* FetchEnd;
+
+    M68kFetchRegion Regions[M68kMaxFetchRegions];
+    int RegionCount;
+
+    uint32_t StopPc;                    // address of the STOP that set Context.Stopped
+};
+
+extern M68kCpu M68kMainCpu;
+extern M68kCpu M68kSubCpu;
+
+// The 65536-entry decoding table, shared by both instances.
+extern M68kOpHandler M68kOpcodeTable[65536];
+// Step of a byte access through (An)+ / -(An): 1, except 2 for A7.
+extern const uint32_t M68kStepTable[8];
+// Value of a 3-bit quick field: 0 stands for 8.
+extern const uint8_t M68kQuickTable[8];
+
+// Builds M68kOpcodeTable; idempotent. M68kReset calls it, so machines need not.
+void M68kBuildOpcodeTable();
+
+void M68kReset(M68kCpu& cpu);
+void M68kRun(M68kCpu& cpu);
+void M68kPackFlags(M68kCpu& cpu);
+void M68kUnpackFlags(M68kCpu& cpu);
+
+// Declares the blocks that code can be fetched from (see M68kFetchRegion); machines call it when they
+// install their hooks. At most M68kMaxFetchRegions are kept.
+void M68kSetFetchRegions(M68kCpu& cpu, const M68kFetchRegion* regions, int count);
+
+// Sets the program counter from outside the core between runs (a loaded state, a debugger): also ends
+// a STOP, whose halted state belongs to the instruction that was interrupted.
+void M68kSetPc(M68kCpu& cpu, uint32_t pc);
+
+// Condition test on the current Flags (code 0-15).
+bool M68kTestCondition(const M68kCpu& cpu, unsigned condition);
+// Brief-extension-word index address: reads the word at FetchPointer and advances past it.
+uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base);
+
+// Exception entries. Each builds the short frame and hands 34 cycles to the dispatcher as PendingCost.
+void M68kRaiseException(M68kCpu& cpu, uint32_t vector);
+void M68kIllegalInstruction(M68kCpu& cpu, uint32_t opcode);
+void M68kLineA(M68kCpu& cpu, uint32_t opcode);
+void M68kLineF(M68kCpu& cpu, uint32_t opcode);
+void M68kPrivilegeViolation(M68kCpu& cpu, uint32_t opcode);
+void M68kChkException(M68kCpu& cpu);
+void M68kTrapException(M68kCpu& cpu, uint32_t opcode);
+void M68kTrapvException(M68kCpu& cpu);
+void M68kDivideByZero(M68kCpu& cpu);
+// Accepts the highest pending level above the mask, if any (called by the dispatcher).
+void M68kCheckInterrupts(M68kCpu& cpu);

@@ -1,0 +1,7 @@
+#include "cpu68k/m68k_internal.h"
+
+namespace m68k {
+
+void InstallImmediateAndBit(M68kOpHandler*) {}
+
+} // namespace m68k

@@ -1,0 +1,535 @@
+// The core's spine: run loop and costs, SR and flags, reset, exceptions and interrupts, effective
+// addresses, conditions, and fetch that never leaves its block.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cpu68k/m68k_internal.h"
+#include "tests/cpu68k/test_cpu.h"
+
+namespace {
+
+constexpr uint16_t kNop = 0x4E71;
+
+std::vector<uint16_t> Nops(int n) { return std::vector<uint16_t>(n, kNop); }
+
+// ---- run loop --------------------------------------------------------------------------------------
+
+TEST(M68kRunLoop, ZeroCounterRunsExactlyOneInstruction) {
+    TestCpu t;
+    t.Place(0x1000, Nops(4));
+    t.RunOne();
+    EXPECT_EQ(t.Ctx().Pc, 0x1002u);
+    EXPECT_EQ(t.Counter(), -4 * 65536);
+}
+
+TEST(M68kRunLoop, NegativeCounterRunsNothing) {
+    TestCpu t;
+    t.Place(0x1000, Nops(4));
+    t.Ctx().CycleCounter = -1;
+    M68kRun(t.Cpu());
+    EXPECT_EQ(t.Ctx().Pc, 0x1000u);
+    EXPECT_EQ(t.Counter(), -1);
+}
+
+struct BudgetCase {
+    const char* name;
+    bool sub;
+    int nopsRun;
+    int32_t counterAfter;
+};
+const BudgetCase kBudgetCases[] = {
+    // 8 main-CPU cycles: the main instance runs three 4-cycle NOPs, the sub instance four.
+    {"main", false, 3, -262144},
+    {"sub", true, 4, -118032},
+};
+class M68kBudget : public testing::TestWithParam<BudgetCase> {};
+TEST_P(M68kBudget, LastInstructionOverruns) {
+    const BudgetCase& c = GetParam();
+    TestCpu t(c.sub ? M68kSubCpu : M68kMainCpu);
+    t.Place(0x1000, Nops(8));
+    t.Ctx().CycleCounter = 524288;
+    M68kRun(t.Cpu());
+    EXPECT_EQ(t.Counter(), c.counterAfter);
+    EXPECT_EQ(t.Ctx().Pc, 0x1000u + 2 * c.nopsRun);
+}
+INSTANTIATE_TEST_SUITE_P(Instances, M68kBudget, testing::ValuesIn(kBudgetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(M68kRunLoop, OverrunIsPaidByTheNextSlice) {
+    TestCpu t;
+    t.Place(0x1000, Nops(8));
+    t.Ctx().CycleCounter = 2 * 65536;  // one NOP, overrun by 2 cycles
+    M68kRun(t.Cpu());
+    EXPECT_EQ(t.Counter(), -2 * 65536);
+    t.Ctx().CycleCounter += 2 * 65536;  // pays off the overrun exactly: one more NOP
+    M68kRun(t.Cpu());
+    EXPECT_EQ(t.Ctx().Pc, 0x1004u);
+}
+
+TEST(M68kRunLoop, HeldBusEndsRunBeforeAnything) {
+    TestCpu t;
+    t.Place(0x1000, Nops(4));
+    t.Ctx().CycleCounter = 100 * 65536;
+    t.Ctx().PendingInterrupts = 0x80 | 0x40;  // the held bus wins over a pending level
+    t.SetSr(0x2000);
+    M68kRun(t.Cpu());
+    EXPECT_EQ(t.Counter(), -1);
+    EXPECT_EQ(t.Ctx().Pc, 0x1000u);
+    EXPECT_EQ(t.Ctx().PendingInterrupts, 0xC0);
+}
+
+// A write hook that holds the bus in the middle of an instruction, as a DMA start does.
+void (*gRealWrite16)(uint32_t, uint16_t);
+void HoldingWrite16(uint32_t a, uint16_t v) {
+    gRealWrite16(a, v);
+    M68kMainCpu.Context.PendingInterrupts |= 0x80;
+}
+
+TEST(M68kRunLoop, BusHeldByAHookEndsRunAfterTheInstructionUncharged) {
+    TestCpu t;
+    gRealWrite16 = t.Cpu().Handlers.write16;
+    t.Cpu().Handlers.write16 = HoldingWrite16;
+    t.PokeLong(0x10, 0x2000);  // illegal-instruction vector; the frame's SR write holds the bus
+    t.Place(0x1000, {0x4AFC});
+    t.Place(0x2000, Nops(2));
+    t.Ctx().CycleCounter = 100 * 65536;
+    M68kRun(t.Cpu());
+    EXPECT_EQ(t.Counter(), -1);
+    EXPECT_EQ(t.Ctx().Pc, 0x2000u);
+}
+
+// ---- SR and flags ----------------------------------------------------------------------------------
+
+struct FlagsCase {
+    uint8_t flags;
+    uint8_t srLow;
+};
+const FlagsCase kFlagsCases[] = {
+    {0, 0x00},
+    {M68kFlagC, 0x01},
+    {M68kFlagV, 0x02},
+    {M68kFlagZ, 0x04},
+    {M68kFlagN, 0x08},
+    {M68kFlagX, 0x10},
+    {M68kFlagC | M68kFlagV | M68kFlagZ | M68kFlagN | M68kFlagX, 0x1F},
+};
+
+TEST(M68kFlags, PackAndUnpackMapEveryCode) {
+    for (const FlagsCase& c : kFlagsCases) {
+        TestCpu t;
+        t.SetFlags(c.flags);
+        M68kPackFlags(t.Cpu());
+        EXPECT_EQ(t.Ctx().Sr, 0x2700 | c.srLow) << int(c.flags);
+        t.SetFlags(0);
+        t.Ctx().Sr = static_cast<uint16_t>(0x2700 | c.srLow | 0xE0);  // bits 7-5 are ignored
+        M68kUnpackFlags(t.Cpu());
+        EXPECT_EQ(t.Flags(), c.flags) << int(c.flags);
+        M68kPackFlags(t.Cpu());
+        EXPECT_EQ(t.Ctx().Sr & 0xFF, c.srLow);  // and read back as zero
+    }
+}
+
+TEST(M68kFlags, UnpackExchangesStackPointersOnceWhenSLeaves) {
+    TestCpu t;
+    t.Ctx().Regs[15] = 0x8000;  // supervisor
+    t.Ctx().OtherStackPointer = 0x4000;
+    t.Ctx().Sr = 0x0000;
+    M68kUnpackFlags(t.Cpu());
+    EXPECT_EQ(t.Ctx().Regs[15], 0x4000u);
+    EXPECT_EQ(t.Ctx().OtherStackPointer, 0x8000u);
+    EXPECT_EQ(t.Ctx().SrHighShadow, 0x00);
+    M68kUnpackFlags(t.Cpu());
+    EXPECT_EQ(t.Ctx().Regs[15], 0x4000u);
+}
+
+// ---- reset -----------------------------------------------------------------------------------------
+
+TEST(M68kResetTest, LoadsVectorsAndKeepsOtherRegisters) {
+    TestCpu t;
+    for (int i = 0; i < 15; ++i) t.Ctx().Regs[i] = 0x100 + i;
+    t.Ctx().OtherStackPointer = 0x7777;
+    t.Ctx().CycleCounter = 123;
+    t.Ctx().Stopped = 1;
+    t.Ctx().PendingInterrupts = 0x12;
+    t.SetFlags(0xCB);
+    t.PokeLong(0, 0x00FF0000);
+    t.PokeLong(4, 0x00000200);
+    M68kReset(t.Cpu());
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(t.Ctx().Regs[i], 0x100u + i);
+    EXPECT_EQ(t.Ctx().Regs[15], 0x00FF0000u);
+    EXPECT_EQ(t.Ctx().OtherStackPointer, 0x7777u);
+    EXPECT_EQ(t.Ctx().Pc, 0x200u);
+    EXPECT_EQ(t.Sr(), 0x2700);
+    EXPECT_EQ(t.Ctx().SrHighShadow, 0x27);
+    EXPECT_EQ(t.Ctx().CycleCounter, 123);
+    EXPECT_EQ(t.Ctx().Stopped, 0);
+    EXPECT_EQ(t.Ctx().PendingInterrupts, 0);
+    // Vector reads go through read32, stack pointer first.
+    ASSERT_EQ(t.Calls().size(), 2u);
+    EXPECT_EQ(t.Calls()[0], (HookCall{'R', 4, 0, 0x00FF0000}));
+    EXPECT_EQ(t.Calls()[1], (HookCall{'R', 4, 4, 0x200}));
+}
+
+TEST(M68kResetTest, ResetInUserModeKeepsTheUserStackPointer) {
+    TestCpu t;
+    t.SetSr(0x0000);  // user mode: A7 = USP
+    t.Ctx().Regs[15] = 0x5550;
+    t.PokeLong(0, 0x9000);
+    t.PokeLong(4, 0x200);
+    M68kReset(t.Cpu());
+    EXPECT_EQ(t.Ctx().Regs[15], 0x9000u);
+    EXPECT_EQ(t.Ctx().OtherStackPointer, 0x5550u);
+    // Back in user mode the old user stack pointer returns.
+    t.SetSr(0x0000);
+    EXPECT_EQ(t.Ctx().Regs[15], 0x5550u);
+}
+
+// ---- exceptions --------------------------------------------------------------------------------------
+
+struct ExceptionCase {
+    const char* name;
+    uint16_t opcode;
+    uint32_t vector;
+};
+const ExceptionCase kOpcodeExceptions[] = {
+    {"illegal_4afc", 0x4AFC, 0x10}, {"rtd", 0x4E74, 0x10},    {"movec", 0x4E7A, 0x10},
+    {"moveq_bit8", 0x7100, 0x10},   {"moves", 0x0E10, 0x10},  {"line_a_first", 0xA000, 0x28},
+    {"line_a_last", 0xAFFF, 0x28},  {"line_f_first", 0xF000, 0x2C}, {"line_f_last", 0xFFFF, 0x2C},
+};
+class M68kOpcodeException : public testing::TestWithParam<ExceptionCase> {};
+TEST_P(M68kOpcodeException, StacksTheOpcodeAddressAndCosts34) {
+    const ExceptionCase& c = GetParam();
+    TestCpu t;
+    t.PokeLong(c.vector, 0x3000);
+    t.Place(0x1000, {c.opcode});
+    t.Place(0x3000, {kNop});
+    t.SetFlags(M68kFlagN | M68kFlagC);
+    t.RunOne();
+    EXPECT_EQ(t.CyclesCharged(), 34);
+    EXPECT_EQ(t.Ctx().Pc, 0x3000u);
+    EXPECT_EQ(t.Ctx().Regs[15], 0x8000u - 6);
+    EXPECT_EQ(t.PeekWord(0x8000 - 6), 0x2709);
+    EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x1000u);
+    // Frame order: PC long first, then SR word, then the vector.
+    ASSERT_EQ(t.Calls().size(), 3u);
+    EXPECT_EQ(t.Calls()[0], (HookCall{'W', 4, 0x8000 - 4, 0x1000}));
+    EXPECT_EQ(t.Calls()[1], (HookCall{'W', 2, 0x8000 - 6, 0x2709}));
+    EXPECT_EQ(t.Calls()[2], (HookCall{'R', 4, c.vector, 0x3000}));
+}
+INSTANTIATE_TEST_SUITE_P(Opcodes, M68kOpcodeException, testing::ValuesIn(kOpcodeExceptions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(M68kExceptions, FromUserModeTheFrameGoesToTheSupervisorStack) {
+    TestCpu t;
+    t.SetSr(0x0300);  // user mode, mask 3
+    t.Ctx().Regs[15] = 0x6000;  // USP
+    t.Ctx().OtherStackPointer = 0x8000;  // SSP
+    t.PokeLong(0x10, 0x3000);
+    t.Place(0x1000, {0x4AFC});
+    t.RunOne();
+    EXPECT_EQ(t.Ctx().Regs[15], 0x8000u - 6);
+    EXPECT_EQ(t.Ctx().OtherStackPointer, 0x6000u);
+    EXPECT_EQ(t.Sr(), 0x2300);
+    EXPECT_EQ(t.Ctx().SrHighShadow, 0x23);
+    EXPECT_EQ(t.PeekWord(0x8000 - 6), 0x0300);
+}
+
+TEST(M68kExceptions, SupervisorExceptionKeepsTraceBitAndMask) {
+    TestCpu t;
+    t.SetSr(0xA500);
+    t.PokeLong(0x28, 0x3000);
+    t.Place(0x1000, {0xA123});
+    t.RunOne();
+    EXPECT_EQ(t.Sr(), 0xA500);
+}
+
+TEST(M68kExceptions, ZeroAndOddVectorsAreUsedAsTheyAre) {
+    TestCpu t;
+    t.PokeLong(0x10, 0x3001);
+    t.Place(0x1000, {0x4AFC});
+    t.RunOne();
+    EXPECT_EQ(t.Ctx().Pc, 0x3001u);
+}
+
+TEST(M68kExceptions, DirectEntriesStackTheNextInstruction) {
+    struct Entry {
+        void (*raise)(M68kCpu&);
+        uint32_t vector;
+    };
+    const Entry entries[] = {{M68kChkException, 0x18}, {M68kTrapvException, 0x1C}, {M68kDivideByZero, 0x14}};
+    for (const Entry& e : entries) {
+        TestCpu t;
+        t.PokeLong(e.vector, 0x3000);
+        t.Cpu().FetchPointer = t.Memory() + 0x1004;
+        e.raise(t.Cpu());
+        EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x1004u);
+        EXPECT_EQ(t.Ctx().Pc, 0x3000u);
+        EXPECT_EQ(t.Cpu().PendingCost, 34 * 65536);
+    }
+    TestCpu t;
+    t.PokeLong(0xBC, 0x3000);
+    t.Cpu().FetchPointer = t.Memory() + 0x1002;
+    M68kTrapException(t.Cpu(), 0x4E4F);
+    EXPECT_EQ(t.Ctx().Pc, 0x3000u);
+    EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x1002u);
+}
+
+// ---- interrupts --------------------------------------------------------------------------------------
+
+void SetVectors(TestCpu& t) {
+    for (int level = 1; level <= 6; ++level) {
+        t.PokeLong(0x60 + 4 * level, 0x4000 + 0x100 * level);
+        t.Place(0x4000 + 0x100 * level, Nops(4));
+    }
+}
+
+struct LevelCase {
+    const char* name;
+    uint16_t sr;
+    uint8_t pending;
+    int accepted;  // 0: none
+    uint8_t pendingAfter;
+};
+const LevelCase kLevelCases[] = {
+    {"six_over_four_with_mask_3", 0x2300, 0x50, 6, 0x10},
+    {"four_with_mask_3", 0x2300, 0x10, 4, 0x00},
+    {"four_with_mask_4", 0x2400, 0x10, 0, 0x10},
+    {"four_with_mask_7", 0x2700, 0x10, 0, 0x10},
+    {"six_with_mask_7", 0x2700, 0x40, 0, 0x40},
+    {"one_with_mask_0", 0x2000, 0x02, 1, 0x00},
+    {"bit0_is_no_level", 0x2000, 0x01, 0, 0x01},
+};
+class M68kInterruptLevel : public testing::TestWithParam<LevelCase> {};
+TEST_P(M68kInterruptLevel, HighestLevelAboveMaskIsAccepted) {
+    const LevelCase& c = GetParam();
+    TestCpu t;
+    SetVectors(t);
+    t.Place(0x1000, Nops(4));
+    t.SetSr(c.sr);
+    t.Ctx().PendingInterrupts = c.pending;
+    t.RunOne();
+    EXPECT_EQ(t.Ctx().PendingInterrupts, c.pendingAfter);
+    if (c.accepted) {
+        EXPECT_EQ(t.Ctx().AcceptedLevel, c.accepted);
+        EXPECT_EQ(t.Sr() >> 8, 0x20 | c.accepted);
+        // The acceptance alone overdraws a zero counter: the run ends on the handler's first word.
+        EXPECT_EQ(t.Ctx().Pc, 0x4000u + 0x100 * c.accepted);
+        EXPECT_EQ(t.CyclesCharged(), 44);
+        EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x1000u);
+    } else {
+        EXPECT_EQ(t.Ctx().Pc, 0x1002u);
+        EXPECT_EQ(t.CyclesCharged(), 4);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Levels, M68kInterruptLevel, testing::ValuesIn(kLevelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(M68kInterrupts, LowerLevelWaitsUntilTheMaskDrops) {
+    TestCpu t;
+    SetVectors(t);
+    t.Place(0x1000, Nops(4));
+    t.SetSr(0x2300);
+    t.Ctx().PendingInterrupts = 0x50;
+    t.RunOne();  // level 6 taken; 4 stays out under mask 6
+    EXPECT_EQ(t.Ctx().PendingInterrupts, 0x10);
+    t.RunOne();
+    EXPECT_EQ(t.Ctx().PendingInterrupts, 0x10);
+    t.SetSr(0x2300);
+    t.RunOne();
+    EXPECT_EQ(t.Ctx().AcceptedLevel, 4);
+    EXPECT_EQ(t.Ctx().PendingInterrupts, 0x00);
+}
+
+TEST(M68kInterrupts, UserModeInterruptSwitchesStacksAndClearsTrace) {
+    TestCpu t;
+    SetVectors(t);
+    t.Place(0x1000, Nops(4));
+    t.SetSr(0x8000 | 0x1000 | 0x0015);  // T, bit 12, user mode, mask 0, X Z C... low byte in SR layout
+    t.Ctx().Regs[15] = 0x6000;
+    t.Ctx().OtherStackPointer = 0x9000;
+    t.Ctx().PendingInterrupts = 0x08;
+    t.RunOne();
+    EXPECT_EQ(t.Ctx().Regs[15], 0x9000u - 6);
+    EXPECT_EQ(t.Ctx().OtherStackPointer, 0x6000u);
+    EXPECT_EQ(t.PeekWord(0x9000 - 6), 0x9015);
+    EXPECT_EQ(t.PeekLong(0x9000 - 4), 0x1000u);
+    EXPECT_EQ(t.Sr(), 0x3315);  // T cleared, S set, bit 12 kept, mask 3
+    EXPECT_EQ(t.Ctx().SrHighShadow, 0x33);
+}
+
+TEST(M68kInterrupts, AcceptedAtTheStartOfARunWithANegativeCounter) {
+    TestCpu t;
+    SetVectors(t);
+    t.Place(0x1000, Nops(4));
+    t.SetSr(0x2000);
+    t.Ctx().PendingInterrupts = 0x04;
+    t.Ctx().CycleCounter = -5 * 65536;
+    M68kRun(t.Cpu());
+    EXPECT_EQ(t.Counter(), -49 * 65536);
+    EXPECT_EQ(t.Ctx().Pc, 0x4200u);
+    EXPECT_EQ(t.Ctx().PendingInterrupts, 0);
+}
+
+TEST(M68kInterrupts, StoppedCpuResumesAfterTheStop) {
+    TestCpu t;
+    SetVectors(t);
+    t.Place(0x1000, Nops(4));
+    t.SetSr(0x2000);
+    // As STOP leaves it: halted on its own opcode.
+    t.Ctx().Stopped = 1;
+    t.Cpu().StopPc = 0x1000;
+    t.Ctx().PendingInterrupts = 0x10;
+    t.RunOne();
+    EXPECT_EQ(t.Ctx().Stopped, 0);
+    EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x1004u);
+}
+
+TEST(M68kInterrupts, StopEndedFromOutsideStacksTheRealAddress) {
+    TestCpu t;
+    SetVectors(t);
+    t.Place(0x2000, Nops(4));
+    t.SetSr(0x2000);
+    t.Ctx().Stopped = 1;
+    t.Cpu().StopPc = 0x1000;
+    t.Ctx().Pc = 0x2000;  // an outside write of Pc ends the halt
+    t.Ctx().PendingInterrupts = 0x10;
+    t.RunOne();
+    EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x2000u);
+    EXPECT_EQ(t.Ctx().Stopped, 0);
+}
+
+// ---- effective addresses and conditions ---------------------------------------------------------------
+
+struct IndexCase {
+    const char* name;
+    uint16_t extension;
+    uint32_t expected;
+};
+const IndexCase kIndexCases[] = {
+    {"long_index", 0xA8FE, 0x19002},
+    {"word_index_sign_extended", 0xA0FE, 0xFFFF9002},
+    {"bits_10_8_ignored", 0xAFFE, 0x19002},
+    {"data_register_word", 0x3010, 0x1000 + 0x10 + 0xFFFFFFFF},
+    {"a7_is_the_active_stack", 0xF800, 0x1000 + TestCpu::kStackTop},
+};
+class M68kIndex : public testing::TestWithParam<IndexCase> {};
+TEST_P(M68kIndex, BaseDisplacementAndIndex) {
+    const IndexCase& c = GetParam();
+    TestCpu t;
+    t.Ctx().A(2) = 0x00018004;
+    t.Ctx().D(3) = 0x1234FFFF;
+    t.Place(0x1000, {c.extension});
+    t.Cpu().FetchPointer = t.Memory() + 0x1000;
+    EXPECT_EQ(M68kIndexAddress(t.Cpu(), 0x1000), c.expected);
+    EXPECT_EQ(t.Cpu().FetchPointer, t.Memory() + 0x1002);
+}
+INSTANTIATE_TEST_SUITE_P(Extensions, M68kIndex, testing::ValuesIn(kIndexCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(M68kEffectiveAddress, ModesFormTheirAddresses) {
+    using namespace m68k;
+    TestCpu t;
+    M68kCpu& c = t.Cpu();
+    auto at = [&](uint32_t address, std::initializer_list<uint16_t> words) {
+        t.Place(address, words);
+        c.FetchPointer = t.Memory() + address;
+    };
+    at(0x1000, {0x8000});
+    EXPECT_EQ((EaAddress<ModeAbsW, 2>(c, 0)), 0xFFFF8000u);
+    at(0x1000, {0x7FFE});
+    EXPECT_EQ((EaAddress<ModeAbsW, 2>(c, 0)), 0x00007FFEu);
+    at(0x1000, {0x0012, 0x3456});
+    EXPECT_EQ((EaAddress<ModeAbsL, 4>(c, 0)), 0x00123456u);
+    at(0x1002, {0x0010});
+    EXPECT_EQ((EaAddress<ModePcDisp, 2>(c, 0)), 0x1012u);
+    at(0x1002, {0xFFFE});
+    c.Context.A(5) = 0x100;
+    EXPECT_EQ((EaAddress<ModeDisp, 1>(c, 5)), 0xFEu);
+
+    // Byte steps: A7 by two, the others by one; words by 2, longs by 4.
+    c.Context.A(7) = 0x8000;
+    c.Context.A(6) = 0x8000;
+    EXPECT_EQ((EaAddress<ModePreDec, 1>(c, 7)), 0x7FFEu);
+    EXPECT_EQ((EaAddress<ModePreDec, 1>(c, 6)), 0x7FFFu);
+    EXPECT_EQ((EaAddress<ModePostInc, 1>(c, 7)), 0x7FFEu);
+    EXPECT_EQ(c.Context.A(7), 0x8000u);
+    EXPECT_EQ((EaAddress<ModePostInc, 4>(c, 6)), 0x7FFFu);
+    EXPECT_EQ(c.Context.A(6), 0x8003u);
+    // Address arithmetic wraps at 32 bits.
+    c.Context.A(1) = 0;
+    EXPECT_EQ((EaAddress<ModePreDec, 2>(c, 1)), 0xFFFFFFFEu);
+}
+
+TEST(M68kConditions, SixteenTestsOnEveryFlagCombination) {
+    TestCpu t;
+    for (int bits = 0; bits < 16; ++bits) {
+        const bool c = bits & 1, v = bits & 2, z = bits & 4, n = bits & 8;
+        t.SetFlags(static_cast<uint8_t>((c ? M68kFlagC : 0) | (v ? M68kFlagV : 0) | (z ? M68kFlagZ : 0) |
+                                        (n ? M68kFlagN : 0) | M68kFlagX));
+        const bool expected[16] = {true,  false, !c && !z, c || z, !c,     c,      !z,               z,
+                                   !v,    v,     !n,       n,      n == v, n != v, !z && n == v, z || n != v};
+        for (unsigned code = 0; code < 16; ++code) {
+            EXPECT_EQ(M68kTestCondition(t.Cpu(), code), expected[code]) << "code " << code << " flags " << bits;
+        }
+    }
+}
+
+TEST(M68kDecoding, LineAAndLineFAndIllegalEntries) {
+    M68kBuildOpcodeTable();
+    for (uint32_t op = 0xA000; op <= 0xAFFF; ++op) ASSERT_EQ(M68kOpcodeTable[op], &M68kLineA);
+    for (uint32_t op = 0xF000; op <= 0xFFFF; ++op) ASSERT_EQ(M68kOpcodeTable[op], &M68kLineF);
+    EXPECT_EQ(M68kOpcodeTable[0x4AFC], &M68kIllegalInstruction);
+    for (uint32_t op = 0; op < 0x10000; ++op) ASSERT_NE(M68kOpcodeTable[op], nullptr);
+}
+
+// ---- fetch safety -------------------------------------------------------------------------------------
+
+// A 64 KB RAM mirrored over the whole address space, allocated with exactly the guard the core needs,
+// so that the sanitizer catches any fetch outside it.
+struct MirroredRam {
+    static inline uint8_t* ram = nullptr;
+    static uint8_t* At(uint32_t a) { return ram + (a & 0xFFFF); }
+    static uint8_t R8(uint32_t a) { return *At(a); }
+    static uint16_t R16(uint32_t a) { return static_cast<uint16_t>((R8(a) << 8) | R8(a + 1)); }
+    static uint32_t R32(uint32_t a) { return (static_cast<uint32_t>(R16(a)) << 16) | R16(a + 2); }
+    static void W8(uint32_t a, uint8_t v) { *At(a) = v; }
+    static void W16(uint32_t a, uint16_t v) { W8(a, static_cast<uint8_t>(v >> 8)), W8(a + 1, static_cast<uint8_t>(v)); }
+    static void W32(uint32_t a, uint32_t v) { W16(a, static_cast<uint16_t>(v >> 16)), W16(a + 2, static_cast<uint16_t>(v)); }
+    static const uint8_t* ToPointer(uint32_t a) { return At(a); }
+    static uint32_t ToAddress(const uint8_t* p) { return 0xFF0000 + static_cast<uint32_t>(p - ram); }
+};
+
+TEST(M68kFetch, RunningOffTheEndOfMirroredRamWrapsToItsStart) {
+    std::vector<uint8_t> storage(0x10000 + M68kFetchGuardBytes, 0);
+    MirroredRam::ram = storage.data();
+    M68kCpu& cpu = M68kMainCpu;
+    M68kBuildOpcodeTable();
+    cpu.Context = M68kContext{};
+    cpu.Handlers = {MirroredRam::R8,  MirroredRam::R16,       MirroredRam::R32,      MirroredRam::W8,
+                    MirroredRam::W16, MirroredRam::W32, MirroredRam::ToPointer, MirroredRam::ToAddress};
+    const M68kFetchRegion region{storage.data(), 0x10000};
+    M68kSetFetchRegions(cpu, &region, 1);
+    for (uint32_t a = 0xFFF0; a < 0x10000; a += 2) MirroredRam::W16(a, kNop);
+    MirroredRam::W16(0, kNop);
+    MirroredRam::W16(2, 0x4AFC);  // stops the walk: vector 0x10 is 0, so it continues at 0
+    cpu.Context.Sr = 0x2700;
+    cpu.Context.SrHighShadow = 0x27;
+    cpu.Context.Regs[15] = 0xFF8000;
+    cpu.Context.Pc = 0xFFFFF0;
+    cpu.Context.CycleCounter = 9 * 4 * 65536 - 1;  // eight NOPs to the end, one after the wrap
+    M68kRun(cpu);
+    EXPECT_EQ(cpu.Context.Pc, 0xFF0002u);
+
+    // A relative branch across either edge is translated as well.
+    cpu.FetchPointer = storage.data() + 0xFFFE;
+    cpu.FetchStart = storage.data();
+    cpu.FetchEnd = storage.data() + 0x10000;
+    m68k::Branch(cpu, 0x10);
+    EXPECT_EQ(cpu.FetchPointer, storage.data() + 0x000E);
+    m68k::Branch(cpu, -0x20);
+    EXPECT_EQ(cpu.FetchPointer, storage.data() + 0xFFEE);
+    cpu.RegionCount = 0;
+}
+
+} // namespace
