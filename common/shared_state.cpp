@@ -1,0 +1,25 @@
+#include "common/shared_state.h"
+
+MachineKind CurrentMachine = MachineKind::None;
+int FrameRate = 60;
+int FrameLine = 0;
+int FrameLineCount = 262;
+int32_t LineStartCycles[kMaxFrameLines];
+int32_t AccessCyclesToLineEnd = 0;
+
+int16_t SoundMixBuffer[kSoundMixPairs * 2];
+int SamplesPerFrame = 44100 / 60;
+
+uint8_t PadButtons[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+
+uint8_t Z80BusRequest = 0;
+uint8_t Z80ResetLine = 0;
+uint8_t Z80Running = 0;
+uint32_t Z80BankAddress = 0;
+
+uint8_t SkipRender = 0;
+uint8_t DisplayFormat = 0;
+uint8_t CurrentCountry = 0;
+uint8_t CurrentWaveFormat = 2;
+uint8_t SoundSuperHQ = 0;
+uint8_t SoundOverdrive = 0;

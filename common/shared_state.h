@@ -1,0 +1,44 @@
+// common/shared_state.h: the records that several subsystems read and write: the running machine and its
+// frame position, the frame's sound buffer, the pads, the Z80 bus lines, and the host settings that the
+// emulation libraries consult. Each is a plain variable, defined in shared_state.cpp.
+#pragma once
+#include <cstdint>
+
+#include "common/machine_types.h"
+
+// ---- the running machine and its frame ---------------------------------------------------------------
+extern MachineKind CurrentMachine;  // changed only by the host's machine switch
+extern int FrameRate;               // 60, or 50 for a European console; never 0
+extern int FrameLine;               // the line being run in the current frame
+extern int FrameLineCount;          // 262, or 313 for a 50 Hz frame
+// Genesis line timing: the 68000 cycle at which each line of the frame starts (lines 0-313); filled by
+// the Genesis lookup-table builder, read by the YM2612 as its time base.
+constexpr int kMaxFrameLines = 314;
+extern int32_t LineStartCycles[kMaxFrameLines];
+// 68000 cycles from the present YM2612 access to the end of the line; set by the memory hooks just
+// before every YM2612 access.
+extern int32_t AccessCyclesToLineEnd;
+
+// ---- sound ----------------------------------------------------------------------------------------------
+constexpr int kSoundMixPairs = 1764;
+extern int16_t SoundMixBuffer[kSoundMixPairs * 2];  // interleaved left, right
+extern int SamplesPerFrame;                          // output rate / FrameRate
+
+// ---- pads -------------------------------------------------------------------------------------------------
+// Active low. Per pad a main byte (up, down, left, right, B, C, A, Start in bits 0-7) and an extra byte
+// (Z, Y, X, Mode in bits 0-3): [0] pad 1 main, [1] pad 1 extra, [2] pad 2 main, [3] pad 2 extra.
+extern uint8_t PadButtons[4];
+
+// ---- the Z80 bus (Genesis and Sega CD) --------------------------------------------------------------------
+extern uint8_t Z80BusRequest;   // bit 0: the 68000 holds the Z80's bus
+extern uint8_t Z80ResetLine;    // bit 0 clear: the Z80 (and the YM2612) held in reset
+extern uint8_t Z80Running;      // the Z80 runs this line
+extern uint32_t Z80BankAddress; // the 68000 address of the Z80's 32 KB bank window
+
+// ---- host flags and settings read by the machines -----------------------------------------------------
+extern uint8_t SkipRender;        // bit 0: this frame will not be shown
+extern uint8_t DisplayFormat;     // a SurfaceFormat; 1 selects RGB 5-5-5 colours
+extern uint8_t CurrentCountry;    // a Country
+extern uint8_t CurrentWaveFormat; // a SoundRate index
+extern uint8_t SoundSuperHQ;      // bit 0
+extern uint8_t SoundOverdrive;    // bit 0
