@@ -23,3 +23,11 @@ uint8_t CurrentCountry = 0;
 uint8_t CurrentWaveFormat = 2;
 uint8_t SoundSuperHQ = 0;
 uint8_t SoundOverdrive = 0;
+
+uint8_t* RomImage = nullptr;
+uint8_t* LargeRomImage = nullptr;
+uint32_t RomSize = 0;
+char GameName[49] = "                                                ";
+uint8_t BatteryRam[kBatteryRamSize];
+BatteryRamRangeRecord BatteryRamRange = {0, 0};
+BatteryRamFileRecord BatteryRamFile = {MachineKind::None, ""};

@@ -42,3 +42,24 @@ extern uint8_t CurrentCountry;    // a Country
 extern uint8_t CurrentWaveFormat; // a SoundRate index
 extern uint8_t SoundSuperHQ;      // bit 0
 extern uint8_t SoundOverdrive;    // bit 0
+
+// ---- cartridge and save memory -------------------------------------------------------------------------
+// What the running machine sees as its ROM (the Genesis's 4 MB cartridge window); allocated by the
+// machine's power-up, freed when it stops.
+constexpr uint32_t kRomWindowSize = 4u * 1024 * 1024;
+extern uint8_t* RomImage;
+extern uint8_t* LargeRomImage;  // the whole image of a cartridge over 4 MB, else null
+extern uint32_t RomSize;        // length of the loaded cartridge image in bytes
+extern char GameName[49];       // 48 characters, spaces when no game is loaded
+constexpr uint32_t kBatteryRamSize = 0x10000;
+extern uint8_t BatteryRam[kBatteryRamSize];
+struct BatteryRamRangeRecord {
+    uint32_t Start;  // first offset used
+    uint32_t End;    // highest offset used
+};
+extern BatteryRamRangeRecord BatteryRamRange;
+struct BatteryRamFileRecord {
+    MachineKind Owner;
+    char Path[260];
+};
+extern BatteryRamFileRecord BatteryRamFile;
