@@ -1,0 +1,4 @@
+#include "genesis/genesis_memory.h"
+
+uint8_t* RomImage = nullptr;
+uint8_t* WorkRam = nullptr;
