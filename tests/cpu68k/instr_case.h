@@ -49,6 +49,7 @@ struct InstrCase {
     int cycles = 0;
     uint32_t pcOut = 0;               // 0: not checked
     std::vector<HookCall> calls = {}; // empty: not checked
+    bool noCalls = false;             // the instruction calls no data hook at all
     int srOut = -1;                   // -1: not checked
 };
 
@@ -97,6 +98,9 @@ inline void Check(TestCpu& t, const InstrCase& c) {
     }
     if (!c.calls.empty()) {
         EXPECT_EQ(t.Calls(), c.calls);
+    }
+    if (c.noCalls) {
+        EXPECT_TRUE(t.Calls().empty());
     }
     if (c.srOut >= 0) {
         EXPECT_EQ(t.Sr(), c.srOut);
