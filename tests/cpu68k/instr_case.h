@@ -214,6 +214,12 @@ inline uint8_t NZ(int size, uint32_t value) {
     return static_cast<uint8_t>((value == 0 ? kZ : 0) | ((value >> (8 * size - 1)) & 1 ? kN : 0));
 }
 
+// Bits 0-4 of n choose C, V, Z, N and X: every combination of the condition codes as n runs 0-31.
+inline uint8_t FlagCombination(unsigned bits) {
+    return static_cast<uint8_t>((bits & 1 ? kC : 0) | (bits & 2 ? kV : 0) | (bits & 4 ? kZ : 0) |
+                                (bits & 8 ? kN : 0) | (bits & 16 ? kX : 0));
+}
+
 // How many opcodes of [first, last] do not reach the illegal-instruction entry.
 inline int DefinedOpcodes(uint32_t first, uint32_t last) {
     M68kBuildOpcodeTable();
