@@ -119,6 +119,10 @@ void BM_M68kProgram(benchmark::State& state) {
     // A budget of exactly the passes' cycles, less one unit: the run executes every instruction of
     // those passes and stops back at the start of the program.
     const int64_t budget = passesPerRun * pass.cycles * cpu.CycleUnit - 1;
+    if (budget > INT32_MAX) {
+        state.SkipWithError("more passes than the cycle counter holds");
+        return;
+    }
     int64_t instructions = 0;
     for (auto _ : state) {
         cpu.Context.CycleCounter = static_cast<int32_t>(budget);
@@ -130,13 +134,14 @@ void BM_M68kProgram(benchmark::State& state) {
     }
     state.counters["emulated_ips"] =
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
-    state.counters["host_ns_per_instruction"] = benchmark::Counter(
-        static_cast<double>(instructions) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["host_time_per_instruction"] = benchmark::Counter(
+        static_cast<double>(instructions), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["instructions_per_pass"] = static_cast<double>(pass.instructions);
     state.counters["cycles_per_pass"] = static_cast<double>(pass.cycles);
 }
-// 200 passes are about 1.3 million 68000 cycles: nearly a second of a Genesis CPU's time.
-BENCHMARK(BM_M68kProgram)->Arg(200);
+// The counter holds at most 32767 cycles of budget: 4 passes of about 5900 cycles each, a fifth of a
+// Genesis frame.
+BENCHMARK(BM_M68kProgram)->Arg(4);
 
 } // namespace
 

@@ -26,14 +26,16 @@ inline int64_t Signed64(uint32_t v, unsigned bits) {
     return static_cast<int64_t>(v & ((uint64_t{1} << bits) - 1)) - ((v & sign) ? 2 * sign : 0);
 }
 
-// Shifts or rotates the operand by n (0-63) and sets the flags. Returns the result.
-template <ShiftType T, bool Left, int S> inline uint32_t ShiftValue(M68kCpu& c, uint32_t v, unsigned n) {
+// Shifts or rotates the operand by n (0-63; never 0 unless CountMayBeZero) and sets the flags. Returns
+// the result.
+template <ShiftType T, bool Left, int S, bool CountMayBeZero>
+inline uint32_t ShiftValue(M68kCpu& c, uint32_t v, unsigned n) {
     constexpr unsigned bits = BitsOf<S>;
     constexpr uint32_t mask = MaskOf<S>;
     uint8_t& flags = c.Context.Flags;
     const uint8_t x = flags & M68kFlagX;
     v &= mask;
-    if (n == 0) {
+    if (CountMayBeZero && n == 0) {
         const bool carry = T == ShiftType::RotateExtend && x;
         flags = static_cast<uint8_t>(x | FlagsNZ<S>(v) | (carry ? M68kFlagC : 0));
         return v;
@@ -109,13 +111,13 @@ template <ShiftType T, bool Left, int S, bool RegisterCount> void ShiftRegister(
         n = index = M68kQuickTable[(opcode >> 9) & 7];
     }
     const unsigned reg = opcode & 7;
-    SetDn<S>(c, reg, ShiftValue<T, Left, S>(c, Dn(c, reg), n));
+    SetDn<S>(c, reg, ShiftValue<T, Left, S, RegisterCount>(c, Dn(c, reg), n));
     c.PendingCost = c.Cost[S == 4 ? 8 : 6] + c.ShiftCycles[index];
 }
 
 template <ShiftType T, bool Left, int M> void ShiftMemory(M68kCpu& c, uint32_t opcode) {
     const uint32_t address = EaAddress<M, 2>(c, opcode);
-    Write<2>(c, address, ShiftValue<T, Left, 2>(c, Read<2>(c, address), 1));
+    Write<2>(c, address, ShiftValue<T, Left, 2, false>(c, Read<2>(c, address), 1));
     Charge<8 + EaCycles<M, 2>()>(c);
 }
 
