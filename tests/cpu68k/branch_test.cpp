@@ -78,9 +78,7 @@ TEST(BranchConditions, EveryConditionOnEveryFlagCombination) {
     const M68kContext fresh = t.Ctx();
     for (unsigned cond = 2; cond < 16; ++cond) {
         for (unsigned bits = 0; bits < 32; ++bits) {
-            const uint8_t flags =
-                static_cast<uint8_t>((bits & 1 ? kC : 0) | (bits & 2 ? kV : 0) | (bits & 4 ? kZ : 0) |
-                                     (bits & 8 ? kN : 0) | (bits & 16 ? kX : 0));
+            const uint8_t flags = FlagCombination(bits);
             for (const bool word : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << "condition " << cond << " flags " << bits << " word " << word);

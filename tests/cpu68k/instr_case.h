@@ -49,6 +49,7 @@ struct InstrCase {
     int cycles = 0;
     uint32_t pcOut = 0;               // 0: not checked
     std::vector<HookCall> calls = {}; // empty: not checked
+    bool noCalls = false;             // the instruction calls no data hook at all
     int srOut = -1;                   // -1: not checked
 };
 
@@ -97,6 +98,9 @@ inline void Check(TestCpu& t, const InstrCase& c) {
     }
     if (!c.calls.empty()) {
         EXPECT_EQ(t.Calls(), c.calls);
+    }
+    if (c.noCalls) {
+        EXPECT_TRUE(t.Calls().empty());
     }
     if (c.srOut >= 0) {
         EXPECT_EQ(t.Sr(), c.srOut);
@@ -208,6 +212,12 @@ inline uint32_t SizeMask(int size) {
 inline uint8_t NZ(int size, uint32_t value) {
     value &= SizeMask(size);
     return static_cast<uint8_t>((value == 0 ? kZ : 0) | ((value >> (8 * size - 1)) & 1 ? kN : 0));
+}
+
+// Bits 0-4 of n choose C, V, Z, N and X: every combination of the condition codes as n runs 0-31.
+inline uint8_t FlagCombination(unsigned bits) {
+    return static_cast<uint8_t>((bits & 1 ? kC : 0) | (bits & 2 ? kV : 0) | (bits & 4 ? kZ : 0) |
+                                (bits & 8 ? kN : 0) | (bits & 16 ? kX : 0));
 }
 
 // How many opcodes of [first, last] do not reach the illegal-instruction entry.

@@ -209,11 +209,6 @@ INSTANTIATE_TEST_SUITE_P(AllModes, QuickModes, testing::ValuesIn(AllQuickModes()
 
 // ---- Scc and DBcc on every condition -------------------------------------------------------------------
 
-uint8_t FlagCombination(unsigned bits) {
-    return static_cast<uint8_t>((bits & 1 ? kC : 0) | (bits & 2 ? kV : 0) | (bits & 4 ? kZ : 0) |
-                                (bits & 8 ? kN : 0) | (bits & 16 ? kX : 0));
-}
-
 TEST(SccConditions, DataRegisterAndEveryMemoryModeOnEveryCondition) {
     constexpr int kSccCycles[9] = {6, 0, 12, 12, 14, 16, 18, 16, 20};
     TestCpu t;
