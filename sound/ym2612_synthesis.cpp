@@ -70,57 +70,53 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
     uint32_t counter = op.EnvelopeCounter;
     uint8_t state = op.EnvelopeState;
     uint32_t i = 0;
+    // Each state runs in a tight loop until it ends; the sample at which it ends is produced by the next.
     while (i < n) {
-        switch (state) {
-        case kYm2612Attack: {
+        if (state == kYm2612Attack) {
             if (attackInc == 0) {
                 state = kYm2612Sustain;
                 counter = 0xFFFFFFFF;
-                std::fill(attenuation + i, attenuation + n, kSilent);
-                i = n;
                 break;
             }
-            const uint32_t next = counter + attackInc;
-            if (next < counter) { // carried past the top: the attack is complete
+            for (; i < n; ++i) {
+                const uint32_t next = counter + attackInc;
+                if (next < counter) break; // carried past the top: the attack is complete
+                counter = next;
+                attenuation[i] = Ym2612AttackCurve[counter >> 20] + totalLevel;
+            }
+            if (i < n) {
                 counter = 0;
                 state = kYm2612Decay;
-                break;
             }
-            counter = next;
-            attenuation[i++] = Ym2612AttackCurve[counter >> 20] + totalLevel;
-            break;
-        }
-        case kYm2612Decay: {
-            const uint64_t next = uint64_t{counter} + decayInc;
-            if (next >= sustainLevel) {
+        } else if (state == kYm2612Decay) {
+            for (; i < n; ++i) {
+                const uint64_t next = uint64_t{counter} + decayInc;
+                if (next >= sustainLevel) break;
+                counter = static_cast<uint32_t>(next);
+                attenuation[i] = (counter >> 20) + totalLevel;
+            }
+            if (i < n) {
                 counter = sustainLevel;
                 state = kYm2612Sustain;
-                break;
             }
-            counter = static_cast<uint32_t>(next);
-            attenuation[i++] = (counter >> 20) + totalLevel;
-            break;
-        }
-        case kYm2612Sustain:
-        case kYm2612Release: {
-            const uint32_t next = counter + (state == kYm2612Sustain ? sustainInc : releaseInc);
-            if (next < counter) { // reached the bottom of the range
+        } else if (state == kYm2612Sustain || state == kYm2612Release) {
+            const uint32_t inc = state == kYm2612Sustain ? sustainInc : releaseInc;
+            for (; i < n; ++i) {
+                const uint32_t next = counter + inc;
+                if (next < counter) break; // reached the bottom of the range
+                counter = next;
+                attenuation[i] = (counter >> 20) + totalLevel;
+            }
+            if (i < n) {
                 counter = 0xFFFFFFFF;
                 if (state == kYm2612Release) state = kYm2612Finished;
-                std::fill(attenuation + i, attenuation + n, kSilent);
-                i = n;
                 break;
             }
-            counter = next;
-            attenuation[i++] = (counter >> 20) + totalLevel;
-            break;
-        }
-        default:
-            std::fill(attenuation + i, attenuation + n, kSilent);
-            i = n;
+        } else {
             break;
         }
     }
+    std::fill(attenuation + i, attenuation + n, kSilent); // silent for the rest of the stretch
     op.EnvelopeCounter = counter;
     op.EnvelopeState = state;
 }
