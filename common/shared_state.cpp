@@ -9,6 +9,10 @@ int32_t AccessCyclesToLineEnd = 0;
 
 int16_t SoundMixBuffer[kSoundMixPairs * 2];
 int SamplesPerFrame = 44100 / 60;
+VgmLogMailboxRecord VgmLogMailbox = {};
+
+SmsModel SmsCurrentModel = SmsModel::MasterSystem;
+uint8_t GameGearStereo = 0xFF;
 
 uint8_t PadButtons[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
