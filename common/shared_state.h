@@ -7,10 +7,10 @@
 #include "common/machine_types.h"
 
 // ---- the running machine and its frame ---------------------------------------------------------------
-extern MachineKind CurrentMachine;  // changed only by the host's machine switch
-extern int FrameRate;               // 60, or 50 for a European console; never 0
-extern int FrameLine;               // the line being run in the current frame
-extern int FrameLineCount;          // 262, or 313 for a 50 Hz frame
+extern MachineKind CurrentMachine; // changed only by the host's machine switch
+extern int FrameRate;              // 60, or 50 for a European console; never 0
+extern int FrameLine;              // the line being run in the current frame
+extern int FrameLineCount;         // 262, or 313 for a 50 Hz frame
 // Genesis line timing: the 68000 cycle at which each line of the frame starts (lines 0-313); filled by
 // the Genesis lookup-table builder, read by the YM2612 as its time base.
 constexpr int kMaxFrameLines = 314;
@@ -21,13 +21,17 @@ extern int32_t AccessCyclesToLineEnd;
 
 // ---- sound ----------------------------------------------------------------------------------------------
 constexpr int kSoundMixPairs = 1764;
-extern int16_t SoundMixBuffer[kSoundMixPairs * 2];  // interleaved left, right
-extern int SamplesPerFrame;                          // output rate / FrameRate
+extern int16_t SoundMixBuffer[kSoundMixPairs * 2]; // interleaved left, right
+extern int SamplesPerFrame;                        // output rate / FrameRate
 
 // ---- pads -------------------------------------------------------------------------------------------------
 // Active low. Per pad a main byte (up, down, left, right, B, C, A, Start in bits 0-7) and an extra byte
 // (Z, Y, X, Mode in bits 0-3): [0] pad 1 main, [1] pad 1 extra, [2] pad 2 main, [3] pad 2 extra.
 extern uint8_t PadButtons[4];
+// What each controller port holds (settings): 0 nothing, 1 a 3-button pad, 2 a 6-button pad; any other
+// value reads as nothing.
+extern uint8_t Joystick1Type;
+extern uint8_t Joystick2Type;
 
 // ---- the Z80 bus (Genesis and Sega CD) --------------------------------------------------------------------
 extern uint8_t Z80BusRequest;   // bit 0: the 68000 holds the Z80's bus
@@ -48,14 +52,15 @@ extern uint8_t SoundOverdrive;    // bit 0
 // machine's power-up, freed when it stops.
 constexpr uint32_t kRomWindowSize = 4u * 1024 * 1024;
 extern uint8_t* RomImage;
-extern uint8_t* LargeRomImage;  // the whole image of a cartridge over 4 MB, else null
-extern uint32_t RomSize;        // length of the loaded cartridge image in bytes
-extern char GameName[49];       // 48 characters, spaces when no game is loaded
+extern uint8_t* LargeRomImage; // the whole image of a cartridge over 4 MB, else null
+extern uint32_t RomSize;       // length of the loaded cartridge image in bytes
+extern char GameName[49];      // 48 characters, spaces when no game is loaded
 constexpr uint32_t kBatteryRamSize = 0x10000;
 extern uint8_t BatteryRam[kBatteryRamSize];
+extern uint8_t SramDisabled; // bit 0: the cartridge save memory is switched off (option, never stored)
 struct BatteryRamRangeRecord {
-    uint32_t Start;  // first offset used
-    uint32_t End;    // highest offset used
+    uint32_t Start; // first offset used
+    uint32_t End;   // highest offset used
 };
 extern BatteryRamRangeRecord BatteryRamRange;
 struct BatteryRamFileRecord {
