@@ -43,6 +43,10 @@ extern uint8_t GameGearStereo;
 // Active low. Per pad a main byte (up, down, left, right, B, C, A, Start in bits 0-7) and an extra byte
 // (Z, Y, X, Mode in bits 0-3): [0] pad 1 main, [1] pad 1 extra, [2] pad 2 main, [3] pad 2 extra.
 extern uint8_t PadButtons[4];
+// What each controller port holds (settings): 0 nothing, 1 a 3-button pad, 2 a 6-button pad; any other
+// value reads as nothing.
+extern uint8_t Joystick1Type;
+extern uint8_t Joystick2Type;
 
 // ---- the Z80 bus (Genesis and Sega CD) --------------------------------------------------------------------
 extern uint8_t Z80BusRequest;   // bit 0: the 68000 holds the Z80's bus
@@ -63,14 +67,15 @@ extern uint8_t SoundOverdrive;    // bit 0
 // machine's power-up, freed when it stops.
 constexpr uint32_t kRomWindowSize = 4u * 1024 * 1024;
 extern uint8_t* RomImage;
-extern uint8_t* LargeRomImage;  // the whole image of a cartridge over 4 MB, else null
-extern uint32_t RomSize;        // length of the loaded cartridge image in bytes
-extern char GameName[49];       // 48 characters, spaces when no game is loaded
+extern uint8_t* LargeRomImage; // the whole image of a cartridge over 4 MB, else null
+extern uint32_t RomSize;       // length of the loaded cartridge image in bytes
+extern char GameName[49];      // 48 characters, spaces when no game is loaded
 constexpr uint32_t kBatteryRamSize = 0x10000;
 extern uint8_t BatteryRam[kBatteryRamSize];
+extern uint8_t SramDisabled; // bit 0: the cartridge save memory is switched off (option, never stored)
 struct BatteryRamRangeRecord {
-    uint32_t Start;  // first offset used
-    uint32_t End;    // highest offset used
+    uint32_t Start; // first offset used
+    uint32_t End;   // highest offset used
 };
 extern BatteryRamRangeRecord BatteryRamRange;
 struct BatteryRamFileRecord {
