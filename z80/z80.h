@@ -22,8 +22,8 @@ struct Z80ContextRecord {
     uint8_t Iff2;          // 0 or 1: kept across an NMI, copied back by RETN
     uint8_t InterruptMode; // 0-2, stored only: the IRQ always enters at 0x0038
     uint8_t I;
-    uint8_t R;              // rotated left by one bit (bit 0 holds R's bit 7); held by the run
-    uint8_t InterruptLines; // Z80IrqLine, Z80NmiLine and their clear-on-acceptance bits
+    uint8_t R;                // rotated left by one bit (bit 0 holds R's bit 7); held by the run
+    uint8_t InterruptLines;   // Z80IrqLine, Z80NmiLine and their clear-on-acceptance bits
     int32_t CycleBudget;      // T-states left in the slice; the run ends once it is negative
     int32_t CyclesAfterSlice; // T-states of the line after this slice; machines and hooks only
 };

@@ -54,7 +54,8 @@ template <int Idx, int Op> int IndexedBit() {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
     constexpr uint8_t m = static_cast<uint8_t>(1u << y);
     const Z80HandlerTableRecord& h = Z80HandlerTable;
-    const uint16_t address = static_cast<uint16_t>(IndexSlot<Idx>() + static_cast<int8_t>(Run.FetchPointer[-2]));
+    const uint16_t address =
+        static_cast<uint16_t>(IndexSlot<Idx>() + static_cast<int8_t>(Run.FetchPointer[-2]));
     const uint8_t v = h.read8(address);
     if constexpr (x == 1) {
         BitFlags(v & m);

@@ -20,14 +20,26 @@ void JumpTo(uint16_t address) {
 }
 
 void Refetch() {
-    // The pointer may stand past the page, even past the block: its address comes from the page's.
+    // The pointer may stand past the window, even past the block: its address comes from the window's.
     const uint16_t address = static_cast<uint16_t>(Run.FloorAddress + (Run.FetchPointer - Run.FetchFloor));
-    if ((address & (Z80AddressPage - 1)) < kFetchWindow) {
+    const uint16_t offset = address & (Z80AddressPage - 1);
+    if (offset < kFetchWindow) {
         JumpTo(address);
         return;
     }
-    // Within the last three bytes of a page: the instruction may straddle into the next page, which
-    // can lie anywhere in host memory. Copy its bytes one address at a time.
+    // Within the last three bytes of a page the instruction may reach into the next page. Where that
+    // page follows in host memory, one window covers both; otherwise (the end of a block, or memory
+    // mapped elsewhere) the instruction's bytes are copied one address at a time.
+    const uint8_t* here = Run.Staged ? Z80HandlerTable.AddressToPointer(address) : Run.FetchPointer;
+    const uint16_t toNext = static_cast<uint16_t>(Z80AddressPage - offset);
+    if (Z80HandlerTable.AddressToPointer(static_cast<uint16_t>(address + toNext)) == here + toNext) {
+        Run.FetchPointer = here;
+        Run.FetchFloor = here - offset;
+        Run.FetchLimit = Run.FetchFloor + Z80AddressPage + kFetchWindow;
+        Run.FloorAddress = static_cast<uint16_t>(address - offset);
+        Run.Staged = false;
+        return;
+    }
     for (unsigned i = 0; i < sizeof Run.Stage; ++i) {
         Run.Stage[i] = *Z80HandlerTable.AddressToPointer(static_cast<uint16_t>(address + i));
     }
@@ -105,8 +117,12 @@ int EdPrefix() {
     return Z80OpcodeTables.Ed[Fetch8()]();
 }
 
-int DdPrefix() { return IndexPrefix<1>(); }
-int FdPrefix() { return IndexPrefix<2>(); }
+int DdPrefix() {
+    return IndexPrefix<1>();
+}
+int FdPrefix() {
+    return IndexPrefix<2>();
+}
 
 // DD CB d op: the operation code follows the displacement; neither costs nor steps R at fetch.
 int DdcbPrefix() {

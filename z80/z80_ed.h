@@ -37,8 +37,9 @@ template <int Kind, int Step, bool Repeat> int BlockStep() {
         Set16(c.BC, c.BC - 1);
         const unsigned k = r - (half >> 4);
         const bool more = Get16(c.BC) != 0;
-        Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | Z80FlagN | (r & Z80FlagS) | (r == 0 ? Z80FlagZ : 0) |
-                                     half | (more ? Z80FlagPV : 0) | (k & Z80FlagX) | ((k << 4) & Z80FlagY));
+        Run.F =
+            static_cast<uint8_t>((Run.F & Z80FlagC) | Z80FlagN | (r & Z80FlagS) | (r == 0 ? Z80FlagZ : 0) |
+                                 half | (more ? Z80FlagPV : 0) | (k & Z80FlagX) | ((k << 4) & Z80FlagY));
         again = more && r != 0;
     } else {
         uint8_t v;
@@ -52,8 +53,8 @@ template <int Kind, int Step, bool Repeat> int BlockStep() {
         Set16(c.HL, hl + Step);
         const uint8_t b = --High(c.BC);
         again = b != 0;
-        Run.F = static_cast<uint8_t>((Z80DecFlags[b] & (kSZ | kXY)) | (v & (Z80FlagH | Z80FlagPV | Z80FlagC)) |
-                                     ((v >> 6) & Z80FlagN));
+        Run.F = static_cast<uint8_t>((Z80DecFlags[b] & (kSZ | kXY)) |
+                                     (v & (Z80FlagH | Z80FlagPV | Z80FlagC)) | ((v >> 6) & Z80FlagN));
     }
     if (Repeat && again) {
         Run.FetchPointer -= 2; // back onto the ED prefix: the next dispatch runs the next step
@@ -68,15 +69,17 @@ template <int Op> int Ed() {
     Z80ContextRecord& c = Z80Context;
     const Z80HandlerTableRecord& h = Z80HandlerTable;
     if constexpr (x == 2) {
-        return BlockStep<z, (y & 1) ? -1 : 1, (y >= 6)>();
+        return BlockStep < z, (y & 1) ? -1 : 1, (y >= 6) > ();
     } else if constexpr (z == 0) { // IN r,(C); IN (C) sets only the flags
         const uint8_t v = h.portIn(Get16(c.BC));
         Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | (SzpxyFlags[v] & ~kXY));
         if constexpr (y != 6) Reg8<y>() = v;
         return 8;
     } else if constexpr (z == 1) { // OUT (C),r; OUT (C),0
-        if constexpr (y == 6) h.portOut(Get16(c.BC), 0);
-        else h.portOut(Get16(c.BC), Reg8<y>());
+        if constexpr (y == 6)
+            h.portOut(Get16(c.BC), 0);
+        else
+            h.portOut(Get16(c.BC), Reg8<y>());
         return 8;
     } else if constexpr (z == 2) {
         const uint32_t a = Get16(c.HL), b = Get16(Pair<p>()), carry = Run.F & Z80FlagC;
@@ -89,14 +92,16 @@ template <int Op> int Ed() {
             overflow = ~(a ^ b) & (a ^ r) & 0x8000;
         }
         Run.F = static_cast<uint8_t>(((r >> 8) & (Z80FlagS | kXY)) | ((r & 0xFFFF) == 0 ? Z80FlagZ : 0) |
-                                     (((a ^ b ^ r) >> 8) & Z80FlagH) | (overflow >> 13) | ((r >> 16) & Z80FlagC) |
-                                     (q == 0 ? Z80FlagN : 0));
+                                     (((a ^ b ^ r) >> 8) & Z80FlagH) | (overflow >> 13) |
+                                     ((r >> 16) & Z80FlagC) | (q == 0 ? Z80FlagN : 0));
         Set16(c.HL, r);
         return 11;
     } else if constexpr (z == 3) {
         const uint16_t nn = Fetch16();
-        if constexpr (q == 0) h.write16(nn, Get16(Pair<p>()));
-        else Set16(Pair<p>(), h.read16(nn));
+        if constexpr (q == 0)
+            h.write16(nn, Get16(Pair<p>()));
+        else
+            Set16(Pair<p>(), h.read16(nn));
         return 16;
     } else if constexpr (z == 4) { // NEG
         const uint8_t v = Run.A;

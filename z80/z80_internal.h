@@ -13,10 +13,12 @@ static_assert(std::endian::native == std::endian::little, "register halves are a
 namespace z80 {
 
 // ---- run-local state -----------------------------------------------------------------------------------
-// Normal fetch: FetchPointer lies in the page that starts at FetchFloor and may be used for a whole
-// instruction while it is below FetchLimit (FetchFloor + page - 3, so that four bytes fit). At a page end
-// the next instruction's bytes are copied through AddressToPointer into Stage and run from there;
-// FetchFloor and FetchLimit then both point at Stage, so the next dispatch translates again.
+// Normal fetch: FetchPointer lies in a window of one page (two where the next page follows in host
+// memory) that starts at FetchFloor, and may be used for a whole instruction while it is below
+// FetchLimit (three bytes short of the window's end, so that four bytes fit). Where an instruction
+// reaches from a page into one held elsewhere, its bytes are copied through AddressToPointer into Stage
+// and run from there; FetchFloor and FetchLimit then both point at Stage, so the next dispatch
+// translates again.
 struct RunState {
     const uint8_t* FetchPointer;
     const uint8_t* FetchFloor;
@@ -43,7 +45,9 @@ void JumpTo(uint16_t address);
 void Refetch();
 
 // ---- instruction stream --------------------------------------------------------------------------------
-inline uint8_t Fetch8() { return *Run.FetchPointer++; }
+inline uint8_t Fetch8() {
+    return *Run.FetchPointer++;
+}
 inline uint16_t Fetch16() {
     const uint8_t* p = Run.FetchPointer;
     Run.FetchPointer = p + 2;
@@ -61,43 +65,67 @@ inline void RelativeJump(int8_t e) {
 }
 
 // ---- registers -----------------------------------------------------------------------------------------
-inline uint8_t& High(uint32_t& slot) { return reinterpret_cast<uint8_t*>(&slot)[1]; }
-inline uint8_t& Low(uint32_t& slot) { return reinterpret_cast<uint8_t*>(&slot)[0]; }
-inline uint16_t Get16(const uint32_t& slot) { return static_cast<uint16_t>(slot); }
-inline void Set16(uint32_t& slot, uint32_t value) { slot = value & 0xFFFF; }
+inline uint8_t& High(uint32_t& slot) {
+    return reinterpret_cast<uint8_t*>(&slot)[1];
+}
+inline uint8_t& Low(uint32_t& slot) {
+    return reinterpret_cast<uint8_t*>(&slot)[0];
+}
+inline uint16_t Get16(const uint32_t& slot) {
+    return static_cast<uint16_t>(slot);
+}
+inline void Set16(uint32_t& slot, uint32_t value) {
+    slot = value & 0xFFFF;
+}
 
 // Index selection: 0 HL, 1 IX, 2 IY.
 template <int Idx> inline uint32_t& IndexSlot() {
-    if constexpr (Idx == 0) return Z80Context.HL;
-    else if constexpr (Idx == 1) return Z80Context.IX;
-    else return Z80Context.IY;
+    if constexpr (Idx == 0)
+        return Z80Context.HL;
+    else if constexpr (Idx == 1)
+        return Z80Context.IX;
+    else
+        return Z80Context.IY;
 }
 
 // An 8-bit register by its 3-bit code (6, the memory operand, is not a register). With Idx > 0, H and
 // L stand for the halves of the index register.
 template <int Code, int Idx = 0> inline uint8_t& Reg8() {
     static_assert(Code != 6);
-    if constexpr (Code == 0) return High(Z80Context.BC);
-    else if constexpr (Code == 1) return Low(Z80Context.BC);
-    else if constexpr (Code == 2) return High(Z80Context.DE);
-    else if constexpr (Code == 3) return Low(Z80Context.DE);
-    else if constexpr (Code == 4) return High(IndexSlot<Idx>());
-    else if constexpr (Code == 5) return Low(IndexSlot<Idx>());
-    else return Run.A;
+    if constexpr (Code == 0)
+        return High(Z80Context.BC);
+    else if constexpr (Code == 1)
+        return Low(Z80Context.BC);
+    else if constexpr (Code == 2)
+        return High(Z80Context.DE);
+    else if constexpr (Code == 3)
+        return Low(Z80Context.DE);
+    else if constexpr (Code == 4)
+        return High(IndexSlot<Idx>());
+    else if constexpr (Code == 5)
+        return Low(IndexSlot<Idx>());
+    else
+        return Run.A;
 }
 
 // A register pair by its 2-bit code: BC, DE, HL (or the index register), SP.
 template <int Code, int Idx = 0> inline uint32_t& Pair() {
-    if constexpr (Code == 0) return Z80Context.BC;
-    else if constexpr (Code == 1) return Z80Context.DE;
-    else if constexpr (Code == 2) return IndexSlot<Idx>();
-    else return Z80Context.SP;
+    if constexpr (Code == 0)
+        return Z80Context.BC;
+    else if constexpr (Code == 1)
+        return Z80Context.DE;
+    else if constexpr (Code == 2)
+        return IndexSlot<Idx>();
+    else
+        return Z80Context.SP;
 }
 
 // The address (IX+d) or (IY+d) with d the next instruction byte, or HL.
 template <int Idx> inline uint16_t MemoryOperandAddress() {
-    if constexpr (Idx == 0) return Get16(Z80Context.HL);
-    else return static_cast<uint16_t>(IndexSlot<Idx>() + static_cast<int8_t>(Fetch8()));
+    if constexpr (Idx == 0)
+        return Get16(Z80Context.HL);
+    else
+        return static_cast<uint16_t>(IndexSlot<Idx>() + static_cast<int8_t>(Fetch8()));
 }
 
 // ---- stack ---------------------------------------------------------------------------------------------
@@ -116,14 +144,22 @@ inline uint16_t Pop() {
 // ---- conditions ----------------------------------------------------------------------------------------
 template <int Cc> inline bool Condition() {
     const uint8_t f = Run.F;
-    if constexpr (Cc == 0) return !(f & Z80FlagZ);
-    else if constexpr (Cc == 1) return f & Z80FlagZ;
-    else if constexpr (Cc == 2) return !(f & Z80FlagC);
-    else if constexpr (Cc == 3) return f & Z80FlagC;
-    else if constexpr (Cc == 4) return !(f & Z80FlagPV);
-    else if constexpr (Cc == 5) return f & Z80FlagPV;
-    else if constexpr (Cc == 6) return !(f & Z80FlagS);
-    else return f & Z80FlagS;
+    if constexpr (Cc == 0)
+        return !(f & Z80FlagZ);
+    else if constexpr (Cc == 1)
+        return f & Z80FlagZ;
+    else if constexpr (Cc == 2)
+        return !(f & Z80FlagC);
+    else if constexpr (Cc == 3)
+        return f & Z80FlagC;
+    else if constexpr (Cc == 4)
+        return !(f & Z80FlagPV);
+    else if constexpr (Cc == 5)
+        return f & Z80FlagPV;
+    else if constexpr (Cc == 6)
+        return !(f & Z80FlagS);
+    else
+        return f & Z80FlagS;
 }
 
 // ---- flags ---------------------------------------------------------------------------------------------
@@ -161,10 +197,14 @@ inline uint8_t SubFlags(uint8_t s, unsigned carry) {
 
 // ALU operation by its 3-bit code: ADD ADC SUB SBC AND XOR OR CP.
 template <int Op> inline void Alu(uint8_t s) {
-    if constexpr (Op == 0) Add8(s, 0);
-    else if constexpr (Op == 1) Add8(s, Run.F & Z80FlagC);
-    else if constexpr (Op == 2) Run.A = SubFlags(s, 0);
-    else if constexpr (Op == 3) Run.A = SubFlags(s, Run.F & Z80FlagC);
+    if constexpr (Op == 0)
+        Add8(s, 0);
+    else if constexpr (Op == 1)
+        Add8(s, Run.F & Z80FlagC);
+    else if constexpr (Op == 2)
+        Run.A = SubFlags(s, 0);
+    else if constexpr (Op == 3)
+        Run.A = SubFlags(s, Run.F & Z80FlagC);
     else if constexpr (Op == 4) {
         Run.A &= s;
         Run.F = SzpxyFlags[Run.A] | Z80FlagH;

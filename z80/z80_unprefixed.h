@@ -15,9 +15,29 @@ constexpr bool HasIndexForm(int op) {
     if (x == 1) return op != 0x76 && (y == 4 || y == 5 || y == 6 || z == 4 || z == 5 || z == 6);
     if (x == 2) return z == 4 || z == 5 || z == 6;
     switch (op) {
-    case 0x09: case 0x19: case 0x29: case 0x39: case 0x21: case 0x22: case 0x2A: case 0x23: case 0x2B:
-    case 0x24: case 0x25: case 0x2C: case 0x2D: case 0x26: case 0x2E: case 0x34: case 0x35: case 0x36:
-    case 0xE1: case 0xE3: case 0xE5: case 0xE9: case 0xF9: return true;
+    case 0x09:
+    case 0x19:
+    case 0x29:
+    case 0x39:
+    case 0x21:
+    case 0x22:
+    case 0x2A:
+    case 0x23:
+    case 0x2B:
+    case 0x24:
+    case 0x25:
+    case 0x2C:
+    case 0x2D:
+    case 0x26:
+    case 0x2E:
+    case 0x34:
+    case 0x35:
+    case 0x36:
+    case 0xE1:
+    case 0xE3:
+    case 0xE5:
+    case 0xE9:
+    case 0xF9: return true;
     default: return false;
     }
 }
@@ -113,8 +133,8 @@ template <int Idx, int Op> int Unprefixed() {
                 Run.A = static_cast<uint8_t>((a >> 1) | (f << 7));
                 Run.F = static_cast<uint8_t>((f & kSZPV) | (Run.A & kXY) | (a & 1));
             } else if constexpr (y == 4) { // DAA
-                const uint16_t v = Z80DaaTable[a | ((f & Z80FlagC) << 8) | ((f & Z80FlagN) << 8) |
-                                               ((f & Z80FlagH) << 6)];
+                const uint16_t v =
+                    Z80DaaTable[a | ((f & Z80FlagC) << 8) | ((f & Z80FlagN) << 8) | ((f & Z80FlagH) << 6)];
                 Run.A = static_cast<uint8_t>(v);
                 Run.F = static_cast<uint8_t>(v >> 8);
             } else if constexpr (y == 5) { // CPL
@@ -123,7 +143,8 @@ template <int Idx, int Op> int Unprefixed() {
             } else if constexpr (y == 6) { // SCF
                 Run.F = static_cast<uint8_t>((f & kSZPV) | Z80FlagC);
             } else { // CCF
-                Run.F = static_cast<uint8_t>((f & kSZPV) | ((f & Z80FlagC) << 4) | ((f & Z80FlagC) ^ Z80FlagC));
+                Run.F =
+                    static_cast<uint8_t>((f & kSZPV) | ((f & Z80FlagC) << 4) | ((f & Z80FlagC) ^ Z80FlagC));
             }
             return 4;
         }
@@ -150,7 +171,7 @@ template <int Idx, int Op> int Unprefixed() {
             Alu<y>(Reg8<z, Idx>());
             return 4;
         }
-    } else { // x == 3
+    } else {                    // x == 3
         if constexpr (z == 0) { // RET cc
             if (!Condition<y>()) return 5;
             JumpTo(Pop());
@@ -218,8 +239,10 @@ template <int Idx, int Op> int Unprefixed() {
             JumpTo(nn);
             return 17;
         } else if constexpr (z == 5 && q == 0) { // PUSH
-            if constexpr (p == 3) Push(static_cast<uint16_t>(Run.A << 8 | Run.F));
-            else Push(Get16(Pair<p, Idx>()));
+            if constexpr (p == 3)
+                Push(static_cast<uint16_t>(Run.A << 8 | Run.F));
+            else
+                Push(Get16(Pair<p, Idx>()));
             return 11;
         } else if constexpr (Op == 0xCD) {
             const uint16_t nn = Fetch16();

@@ -12,8 +12,12 @@ using Call = Z80HookCall;
 constexpr uint16_t kStart = Z80TestMachine::kCodeStart;
 
 // R steps since the stored value was `before` (the stored byte counts in twos).
-int RSteps(uint8_t before) { return static_cast<uint8_t>(Z80Context.R - before) / 2; }
-uint16_t Pc() { return static_cast<uint16_t>(Z80Context.Pc); }
+int RSteps(uint8_t before) {
+    return static_cast<uint8_t>(Z80Context.R - before) / 2;
+}
+uint16_t Pc() {
+    return static_cast<uint16_t>(Z80Context.Pc);
+}
 
 // ---- run loop --------------------------------------------------------------------------------------------
 
@@ -125,7 +129,8 @@ TEST(Z80Prefix, LongChainRunsInOneDispatchWhileTheSliceLasts) {
 TEST(Z80Prefix, EndlessChainStillEndsTheRun) {
     for (auto map : {Z80TestMachine::Map::Flat64K, Z80TestMachine::Map::Ram8K}) {
         Z80TestMachine m(map);
-        for (size_t i = 0; i < m.MemorySize(); ++i) m.Memory()[i] = i & 1 ? 0xFD : 0xDD;
+        for (size_t i = 0; i < m.MemorySize(); ++i)
+            m.Memory()[i] = i & 1 ? 0xFD : 0xDD;
         m.Ctx().Pc = 0;
         m.Run(1000000);
         EXPECT_LT(m.Ctx().CycleBudget, 0);
@@ -323,8 +328,8 @@ TEST(Z80Interrupt, PushWrapsTheStackPointer) {
 
 TEST(Z80Interrupt, BlockTransferResumesAfterTheRoutine) {
     Z80TestMachine m;
-    m.Place(kStart, {0xED, 0xB0});   // LDIR
-    m.Place(0x0038, {0xFB, 0xC9});   // EI; RET
+    m.Place(kStart, {0xED, 0xB0}); // LDIR
+    m.Place(0x0038, {0xFB, 0xC9}); // EI; RET
     m.Place(0x4000, {1, 2, 3});
     m.Ctx().BC = 3;
     m.Ctx().HL = 0x4000;
@@ -367,7 +372,12 @@ const EdgeCase kEdgeCases[] = {
     {"flat_operand_straddles", kFlat, 0xFFFE, {0x01, 0x34, 0x12}, 0x0001, 0x1234},
     {"ram8k_operand_straddles", kRam8K, 0x1FFE, {0x01, 0x34, 0x12}, 0x0001, 0x1234},
     {"flat_indexed_straddles", kFlat, 0xFFFE, {0xDD, 0xCB, 0x00, 0xC6}, 0x0002, 0},
-    {"flat_prefix_chain_straddles", kFlat, 0xFFFC, {0xDD, 0xFD, 0xDD, 0xFD, 0x01, 0x34, 0x12}, 0x0003, 0x1234},
+    {"flat_prefix_chain_straddles",
+     kFlat,
+     0xFFFC,
+     {0xDD, 0xFD, 0xDD, 0xFD, 0x01, 0x34, 0x12},
+     0x0003,
+     0x1234},
     {"flat_ed_after_dd_straddles", kFlat, 0xFFFD, {0xDD, 0xED, 0x4B, 0x00, 0x08}, 0x0002, 0x1234},
     {"ram8k_jp_straddles", kRam8K, 0x1FFF, {0xC3, 0x00, 0x10}, 0x1000, 0},
     {"flat_call_straddles", kFlat, 0xFFFE, {0xCD, 0x00, 0x10}, 0x1000, 0},

@@ -14,7 +14,9 @@
 
 namespace {
 
-std::string TestdataPath(const char* name) { return std::string(TALO_TESTDATA_DIR) + "/z80/" + name; }
+std::string TestdataPath(const char* name) {
+    return std::string(TALO_TESTDATA_DIR) + "/z80/" + name;
+}
 
 struct ExerciserRun {
     std::string output;
@@ -25,9 +27,9 @@ ExerciserRun RunExerciser(const std::vector<uint8_t>& program) {
     Z80TestMachine m;
     m.SetLogging(false);
     m.Place(Z80TestMachine::kCodeStart, program);
-    m.Place(0x0000, {0xD3, 0x01, 0x76});       // warm boot: OUT (1),A; HALT
-    m.Place(0x0005, {0xC3, 0x00, 0xFE});       // BDOS entry; its operand is the stack top
-    m.Place(0xFE00, {0xD3, 0x00, 0xC9});       // OUT (0),A; RET
+    m.Place(0x0000, {0xD3, 0x01, 0x76}); // warm boot: OUT (1),A; HALT
+    m.Place(0x0005, {0xC3, 0x00, 0xFE}); // BDOS entry; its operand is the stack top
+    m.Place(0xFE00, {0xD3, 0x00, 0xC9}); // OUT (0),A; RET
     ExerciserRun run;
     m.OnPortOut = [&](uint16_t port, uint8_t) {
         if ((port & 0xFF) == 1) {
@@ -60,7 +62,8 @@ std::set<std::string> FailedGroups(const std::string& output) {
         if (line.find("ERROR") == std::string::npos) continue;
         std::string name = line.substr(0, line.find(".."));
         name.erase(0, name.find_first_not_of("\r\n "));
-        while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+        while (!name.empty() && (name.back() == '\r' || name.back() == ' '))
+            name.pop_back();
         failed.insert(name);
     }
     return failed;

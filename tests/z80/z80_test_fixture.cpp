@@ -55,23 +55,29 @@ Z80TestMachine::Z80TestMachine(Map map)
     : map_(map), size_(map == Map::Flat64K ? 0x10000 : 0x2000), memory_(new uint8_t[size_]()) {
     if (gActive) throw std::logic_error("one Z80TestMachine at a time");
     gActive = this;
-    Z80HandlerTable = Z80HandlerTableRecord{Z80TestHooks::Read8,   Z80TestHooks::Write8,    Z80TestHooks::Read16,
-                                            Z80TestHooks::Write16, Z80TestHooks::PortIn,    Z80TestHooks::PortOut,
-                                            Z80TestHooks::ToAddress, Z80TestHooks::ToPointer};
+    Z80HandlerTable = Z80HandlerTableRecord{
+        Z80TestHooks::Read8,  Z80TestHooks::Write8,  Z80TestHooks::Read16,    Z80TestHooks::Write16,
+        Z80TestHooks::PortIn, Z80TestHooks::PortOut, Z80TestHooks::ToAddress, Z80TestHooks::ToPointer};
     Z80Context = Z80ContextRecord{};
     Z80Context.SP = 0xF000;
     Z80Context.Pc = kCodeStart;
 }
 
-Z80TestMachine::~Z80TestMachine() { gActive = nullptr; }
+Z80TestMachine::~Z80TestMachine() {
+    gActive = nullptr;
+}
 
 void Z80TestMachine::Place(uint16_t address, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) Byte(address++) = b;
+    for (uint8_t b : bytes)
+        Byte(address++) = b;
 }
 void Z80TestMachine::Place(uint16_t address, const std::vector<uint8_t>& bytes) {
-    for (uint8_t b : bytes) Byte(address++) = b;
+    for (uint8_t b : bytes)
+        Byte(address++) = b;
 }
-uint8_t& Z80TestMachine::Byte(uint16_t address) { return memory_[address & (size_ - 1)]; }
+uint8_t& Z80TestMachine::Byte(uint16_t address) {
+    return memory_[address & (size_ - 1)];
+}
 
 void Z80TestMachine::Run(int cycles) {
     Z80Context.CycleBudget += cycles;
@@ -86,7 +92,8 @@ int Z80TestMachine::RunOne() {
 
 void Z80TestMachine::RunTo(uint16_t address, int limit) {
     int spent = 0;
-    while (Z80Context.Pc != address && spent < limit) spent += RunOne();
+    while (Z80Context.Pc != address && spent < limit)
+        spent += RunOne();
 }
 
 std::string ToString(const Z80HookCall& call) {
@@ -94,4 +101,6 @@ std::string ToString(const Z80HookCall& call) {
     std::snprintf(buf, sizeof buf, "%c(0x%04X, 0x%X)", call.Kind, call.Address, call.Value);
     return buf;
 }
-void PrintTo(const Z80HookCall& call, std::ostream* os) { *os << ToString(call); }
+void PrintTo(const Z80HookCall& call, std::ostream* os) {
+    *os << ToString(call);
+}

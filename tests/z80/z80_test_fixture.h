@@ -22,7 +22,7 @@ std::string ToString(const Z80HookCall& call);
 void PrintTo(const Z80HookCall& call, std::ostream* os);
 
 class Z80TestMachine {
-public:
+  public:
     enum class Map {
         Flat64K, // 64 KB, address = offset
         Ram8K,   // 8 KB mirrored over the whole address space, as the Genesis sound CPU sees its RAM
@@ -67,7 +67,7 @@ public:
     std::function<uint8_t(uint16_t)> OnPortIn;
     std::function<void(uint16_t, uint8_t)> OnPortOut;
 
-private:
+  private:
     friend struct Z80TestHooks;
     Map map_;
     size_t size_;
