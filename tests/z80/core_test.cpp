@@ -63,11 +63,9 @@ TEST(Z80RunLoop, PrefixChargesBeforeItsInstructionRuns) {
 TEST(Z80RunLoop, HookSeesBudgetBeforeTheRoutineCost) {
     Z80TestMachine m;
     m.Place(kStart, {0x00, 0xDD, 0x77, 0x00}); // NOP; LD (IX+0),A
-    int32_t seen = 0;
-    Z80HandlerTable.write8 = [](uint16_t, uint8_t) {};
-    static int32_t* seenPointer;
-    seenPointer = &seen;
-    Z80HandlerTable.write8 = [](uint16_t, uint8_t) { *seenPointer = Z80Context.CycleBudget; };
+    static int32_t seen;
+    seen = 0;
+    Z80HandlerTable.write8 = [](uint16_t, uint8_t) { seen = Z80Context.CycleBudget; };
     m.Run(100);
     EXPECT_EQ(seen, 100 - 4 - 4);
 }
