@@ -74,7 +74,6 @@ struct M68kCpu {
 
     // Run-local state.
     const uint8_t* FetchPointer;        // next unread instruction word
-    int32_t PendingCost;                // cost of the instruction just executed, charged at dispatch
     const uint8_t* FetchStart;          // the fetch region that FetchPointer lies in
     const uint8_t* FetchEnd;
 
@@ -115,7 +114,7 @@ bool M68kTestCondition(const M68kCpu& cpu, unsigned condition);
 // Brief-extension-word index address: reads the word at FetchPointer and advances past it.
 uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base);
 
-// Exception entries. Each builds the short frame and hands 34 cycles to the dispatcher as PendingCost.
+// Exception entries. Each builds the short frame and charges 34 cycles in place of the raising instruction's cost.
 void M68kRaiseException(M68kCpu& cpu, uint32_t vector);
 void M68kIllegalInstruction(M68kCpu& cpu, uint32_t opcode);
 void M68kLineA(M68kCpu& cpu, uint32_t opcode);

@@ -109,7 +109,6 @@ void M68kRun(M68kCpu& cpu) {
     // counter away from it, the CPU is no longer halted.
     if (x.Stopped && x.Pc != cpu.StopPc) x.Stopped = 0;
     m68k::JumpTo(cpu, x.Pc);
-    cpu.PendingCost = 0;
     for (;;) {
         if (x.PendingInterrupts) {
             if (x.PendingInterrupts & 0x80) {
@@ -119,7 +118,6 @@ void M68kRun(M68kCpu& cpu) {
             }
             M68kCheckInterrupts(cpu);
         }
-        x.CycleCounter -= cpu.PendingCost;
         if (x.CycleCounter < 0) {
             x.Pc = cpu.Handlers.PointerToAddress(cpu.FetchPointer);
             return;

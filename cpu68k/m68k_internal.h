@@ -25,11 +25,17 @@ template <int S> inline uint32_t SignExtend(uint32_t v) {
 }
 
 // ---- cost ----------------------------------------------------------------------------------------
+// An instruction's cost is taken from the counter as the instruction ends; the dispatcher tests the
+// counter before the next one. (Charging here rather than at the next dispatch gives the same counts:
+// the only thing between the two is the interrupt check, which subtracts on its own, and a held bus,
+// which sets the counter to -1 whatever it held.) Each instruction charges exactly once, and an
+// exception entry charges its 34 cycles in place of the raising instruction's cost.
 template <int Cycles> inline void Charge(M68kCpu& c) {
     static_assert(Cycles >= 0 && Cycles <= M68kMaxCost);
-    c.PendingCost = c.Cost[Cycles];
+    c.Context.CycleCounter -= c.Cost[Cycles];
 }
-inline void Charge(M68kCpu& c, int cycles) { c.PendingCost = c.Cost[cycles]; }
+inline void Charge(M68kCpu& c, int cycles) { c.Context.CycleCounter -= c.Cost[cycles]; }
+inline void ChargeUnits(M68kCpu& c, int32_t units) { c.Context.CycleCounter -= units; }
 
 // ---- instruction stream --------------------------------------------------------------------------
 inline uint16_t Fetch16(M68kCpu& c) {
@@ -206,25 +212,25 @@ template <int M, int S> inline void EaWrite(M68kCpu& c, unsigned reg, uint32_t v
 }
 
 // ---- condition codes -----------------------------------------------------------------------------
+// The flag helpers move each condition with shifts from its bit in the result into its bit of Flags,
+// without branches: the hot arithmetic handlers spend most of their time here.
+template <int S> constexpr int SignShift = S * 8 - 1;
 template <int S> inline uint8_t FlagsNZ(uint32_t result) {
     result &= MaskOf<S>;
-    return static_cast<uint8_t>((result == 0 ? M68kFlagZ : 0) | ((result & SignOf<S>) ? M68kFlagN : 0));
+    return static_cast<uint8_t>(((result >> (SignShift<S> - 7)) & M68kFlagN) | ((result == 0) << 6));
+}
+// N, Z and V from the result and the overflow word (sign bit = V), C and X from the carry word.
+template <int S> inline uint8_t FlagsFrom(uint32_t res, uint32_t overflow, uint32_t carry) {
+    const uint32_t c = (carry >> SignShift<S>) & 1;
+    return static_cast<uint8_t>(FlagsNZ<S>(res) | (((overflow >> SignShift<S>) & 1) << 3) | (c * 3));
 }
 // Flags of dst + src = res: N Z V C, with X = C.
 template <int S> inline uint8_t FlagsAdd(uint32_t src, uint32_t dst, uint32_t res) {
-    const uint32_t sign = SignOf<S>;
-    const bool carry = ((src & dst) | (~res & (src | dst))) & sign;
-    const bool overflow = ((src ^ res) & (dst ^ res)) & sign;
-    return static_cast<uint8_t>(FlagsNZ<S>(res) | (overflow ? M68kFlagV : 0) |
-                                (carry ? (M68kFlagC | M68kFlagX) : 0));
+    return FlagsFrom<S>(res, (src ^ res) & (dst ^ res), (src & dst) | (~res & (src | dst)));
 }
 // Flags of dst - src = res: N Z V C, with X = C.
 template <int S> inline uint8_t FlagsSub(uint32_t src, uint32_t dst, uint32_t res) {
-    const uint32_t sign = SignOf<S>;
-    const bool borrow = ((src & ~dst) | (res & (src | ~dst))) & sign;
-    const bool overflow = ((src ^ dst) & (res ^ dst)) & sign;
-    return static_cast<uint8_t>(FlagsNZ<S>(res) | (overflow ? M68kFlagV : 0) |
-                                (borrow ? (M68kFlagC | M68kFlagX) : 0));
+    return FlagsFrom<S>(res, (src ^ dst) & (res ^ dst), (src & ~dst) | (res & (src | ~dst)));
 }
 // The logical result flags: N and Z from the result, V and C cleared, X kept.
 template <int S> inline void SetLogicFlags(M68kCpu& c, uint32_t result) {

@@ -112,7 +112,7 @@ template <ShiftType T, bool Left, int S, bool RegisterCount> void ShiftRegister(
     }
     const unsigned reg = opcode & 7;
     SetDn<S>(c, reg, ShiftValue<T, Left, S, RegisterCount>(c, Dn(c, reg), n));
-    c.PendingCost = c.Cost[S == 4 ? 8 : 6] + c.ShiftCycles[index];
+    ChargeUnits(c, c.Cost[S == 4 ? 8 : 6] + c.ShiftCycles[index]);
 }
 
 template <ShiftType T, bool Left, int M> void ShiftMemory(M68kCpu& c, uint32_t opcode) {

@@ -266,10 +266,11 @@ TEST(M68kExceptions, DirectEntriesStackTheNextInstruction) {
         TestCpu t;
         t.PokeLong(e.vector, 0x3000);
         t.Cpu().FetchPointer = t.Memory() + 0x1004;
+        t.Ctx().CycleCounter = 0;
         e.raise(t.Cpu());
         EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x1004u);
         EXPECT_EQ(t.Ctx().Pc, 0x3000u);
-        EXPECT_EQ(t.Cpu().PendingCost, 34 * 65536);
+        EXPECT_EQ(t.Counter(), -34 * 65536);
     }
     TestCpu t;
     t.PokeLong(0xBC, 0x3000);
