@@ -231,6 +231,36 @@ template <int S> inline void SetLogicFlags(M68kCpu& c, uint32_t result) {
     c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | FlagsNZ<S>(result));
 }
 
+// ---- arithmetic shared by the add, subtract, compare, negate and immediate families ------------------
+// The source operand of a two-operand instruction. For the register modes bits 3-0 of the opcode (mode
+// bit 3 and the register) index the sixteen registers, so one handler serves Dn and An sources.
+template <int M, int S> inline uint32_t EaSource(M68kCpu& c, uint32_t opcode) {
+    if constexpr (M == ModeDn || M == ModeAn) return Rn(c, opcode) & MaskOf<S>;
+    else return EaRead<M, S>(c, opcode & 7);
+}
+// dst + src or dst - src at size S (operands zero-extended); sets N Z V C and X = C.
+template <bool Sub, int S> inline uint32_t AddSub(M68kCpu& c, uint32_t dst, uint32_t src) {
+    const uint32_t res = (Sub ? dst - src : dst + src) & MaskOf<S>;
+    c.Context.Flags = Sub ? FlagsSub<S>(src, dst, res) : FlagsAdd<S>(src, dst, res);
+    return res;
+}
+// The extended forms (ADDX, SUBX, NEGX): the old X enters as carry or borrow, and Z can only be
+// cleared, so a chain over a multi-word value leaves Z set only when every part is zero.
+template <bool Sub, int S> inline uint32_t AddSubExtended(M68kCpu& c, uint32_t dst, uint32_t src) {
+    const uint8_t old = c.Context.Flags;
+    const uint32_t x = (old & M68kFlagX) ? 1 : 0;
+    const uint32_t res = (Sub ? dst - src - x : dst + src + x) & MaskOf<S>;
+    const uint8_t f = Sub ? FlagsSub<S>(src, dst, res) : FlagsAdd<S>(src, dst, res);
+    c.Context.Flags = static_cast<uint8_t>(f & (old | ~M68kFlagZ));
+    return res;
+}
+// The flags of dst - src with X kept; nothing is stored.
+template <int S> inline void Compare(M68kCpu& c, uint32_t dst, uint32_t src) {
+    const uint32_t res = (dst - src) & MaskOf<S>;
+    c.Context.Flags =
+        static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | (FlagsSub<S>(src, dst, res) & ~M68kFlagX));
+}
+
 inline bool Supervisor(const M68kCpu& c) { return (c.Context.Sr & 0x2000) != 0; }
 
 // ---- table building ------------------------------------------------------------------------------

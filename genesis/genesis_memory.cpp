@@ -1,0 +1,3 @@
+#include "genesis/genesis_memory.h"
+
+uint8_t* WorkRam = nullptr;

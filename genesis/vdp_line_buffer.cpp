@@ -1,0 +1,4 @@
+#include "genesis/vdp_picture.h"
+
+LineRecord LineBuffer[kLineBufferRecords];
+int LineBufferCursor = 0;
