@@ -8,6 +8,8 @@ enum class Country : uint8_t { Usa = 0, Japan = 1, Europe = 2 };
 enum class SoundRate : uint8_t { Rate11025 = 0, Rate22050 = 1, Rate44100 = 2 };
 enum class RenderMode : uint8_t { Normal = 0, Double = 1, Scanlines = 2, Tv = 3 };
 enum class SurfaceFormat : uint8_t { Rgb565 = 0, Rgb555 = 1, Rgb32 = 2 };
+// Master System family model: MasterSystem also runs SG-1000 and SC-3000 cartridges.
+enum class SmsModel : uint8_t { MasterSystem = 0, GameGear = 1 };
 
 // The output rate in Hz of a sound-rate index; out-of-range indices give the highest rate.
 int SoundRateHz(uint8_t rateIndex);

@@ -9,8 +9,14 @@ int32_t AccessCyclesToLineEnd = 0;
 
 int16_t SoundMixBuffer[kSoundMixPairs * 2];
 int SamplesPerFrame = 44100 / 60;
+VgmLogMailboxRecord VgmLogMailbox = {};
+
+SmsModel SmsCurrentModel = SmsModel::MasterSystem;
+uint8_t GameGearStereo = 0xFF;
 
 uint8_t PadButtons[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+uint8_t Joystick1Type = 1;
+uint8_t Joystick2Type = 1;
 
 uint8_t Z80BusRequest = 0;
 uint8_t Z80ResetLine = 0;
@@ -30,6 +36,7 @@ uint8_t* LargeRomImage = nullptr;
 uint32_t RomSize = 0;
 char GameName[49] = "                                                ";
 uint8_t BatteryRam[kBatteryRamSize];
+uint8_t SramDisabled = 0;
 BatteryRamRangeRecord BatteryRamRange = {0, 0};
 BatteryRamFileRecord BatteryRamFile = {MachineKind::None, ""};
 

@@ -1,13 +1,204 @@
-// Program control and system instructions.
+// Program control and system instructions: jumps, calls and returns, traps, stack frames, the user
+// stack pointer, the moves to and from SR and CCR, RESET, NOP and STOP. A privileged instruction tests
+// S before it reads any extension word or operand, so a violation stacks its opcode's address.
 #include "cpu68k/m68k_internal.h"
 
 namespace m68k {
 namespace {
 
-void Nop(M68kCpu& c, uint32_t) { Charge<4>(c); }
+inline void PushLong(M68kCpu& c, uint32_t value) {
+    uint32_t& sp = c.Context.Regs[15];
+    sp -= 4;
+    c.Handlers.write32(sp, value);
+}
+
+// ---- jumps, calls and returns ----------------------------------------------------------------------
+
+template <int M> constexpr int JumpCycles() {
+    switch (M) {
+    case ModeInd: return 8;
+    case ModeIndex:
+    case ModePcIndex: return 14;
+    case ModeAbsL: return 12;
+    default: return 10; // d16(An), abs.W, d16(PC)
+    }
+}
+
+template <int M> void Jmp(M68kCpu& c, uint32_t opcode) {
+    JumpTo(c, EaAddress<M, 4>(c, opcode & 7));
+    Charge<JumpCycles<M>()>(c);
+}
+
+template <int M> void Jsr(M68kCpu& c, uint32_t opcode) {
+    const unsigned reg = opcode & 7;
+    uint32_t target;
+    if constexpr (M == ModeInd || M == ModeDisp) {
+        // Formed from An after the push: JSR (A7) lands on the return address just pushed.
+        uint32_t displacement = 0;
+        if constexpr (M == ModeDisp) displacement = SignExtend16(Fetch16(c));
+        PushLong(c, FetchAddress(c));
+        target = An(c, reg) + displacement;
+    } else {
+        target = EaAddress<M, 4>(c, reg);
+        PushLong(c, FetchAddress(c));
+    }
+    JumpTo(c, target);
+    Charge<JumpCycles<M>() + 8>(c);
+}
+
+void Rts(M68kCpu& c, uint32_t) {
+    uint32_t& sp = c.Context.Regs[15];
+    const uint32_t target = c.Handlers.read32(sp);
+    sp += 4;
+    JumpTo(c, target);
+    Charge<16>(c);
+}
+
+// Pops the word and the return address of a short frame and jumps there; returns the word.
+inline uint16_t PopFrameAndJump(M68kCpu& c) {
+    uint32_t& sp = c.Context.Regs[15];
+    const uint16_t word = c.Handlers.read16(sp);
+    const uint32_t target = c.Handlers.read32(sp + 2);
+    sp += 6;
+    JumpTo(c, target);
+    return word;
+}
+
+void Rte(M68kCpu& c, uint32_t opcode) {
+    if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
+    c.Context.Sr = PopFrameAndJump(c);
+    M68kUnpackFlags(c);
+    Charge<20>(c);
+}
+
+// RTR restores the condition codes only; the system byte stays.
+void Rtr(M68kCpu& c, uint32_t) {
+    const uint16_t word = PopFrameAndJump(c);
+    c.Context.Sr = static_cast<uint16_t>((c.Context.Sr & 0xFF00) | (word & 0xFF));
+    M68kUnpackFlags(c);
+    Charge<20>(c);
+}
+
+// ---- traps and frames -------------------------------------------------------------------------------
+
+void Trapv(M68kCpu& c, uint32_t) {
+    if (c.Context.Flags & M68kFlagV) return M68kTrapvException(c);
+    Charge<4>(c);
+}
+
+// LINK A7 stores A7 before the decrement and leaves it at old A7 - 4 + displacement.
+void Link(M68kCpu& c, uint32_t opcode) {
+    const uint32_t displacement = SignExtend16(Fetch16(c));
+    PushLong(c, An(c, opcode));
+    An(c, opcode) = c.Context.Regs[15];
+    c.Context.Regs[15] += displacement;
+    Charge<16>(c);
+}
+
+// UNLK A7: the stack pointer's own step wins over the long read.
+void Unlk(M68kCpu& c, uint32_t opcode) {
+    const uint32_t frame = An(c, opcode);
+    An(c, opcode) = c.Handlers.read32(frame);
+    c.Context.Regs[15] = frame + 4;
+    Charge<12>(c);
+}
+
+// In supervisor mode OtherStackPointer is the user stack pointer.
+void MoveToUsp(M68kCpu& c, uint32_t opcode) {
+    if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
+    c.Context.OtherStackPointer = An(c, opcode);
+    Charge<4>(c);
+}
+
+void MoveFromUsp(M68kCpu& c, uint32_t opcode) {
+    if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
+    An(c, opcode) = c.Context.OtherStackPointer;
+    Charge<4>(c);
+}
+
+// ---- status register --------------------------------------------------------------------------------
+
+// Not privileged; the destination is written without being read.
+template <int M> void MoveFromSr(M68kCpu& c, uint32_t opcode) {
+    M68kPackFlags(c);
+    EaWrite<M, 2>(c, opcode & 7, c.Context.Sr);
+    if constexpr (M == ModeDn)
+        Charge<6>(c);
+    else
+        Charge<8 + EaCycles<M, 2>()>(c);
+}
+
+template <int M> void MoveToCcr(M68kCpu& c, uint32_t opcode) {
+    const uint32_t word = EaRead<M, 2>(c, opcode & 7);
+    c.Context.Sr = static_cast<uint16_t>((c.Context.Sr & 0xFF00) | (word & 0xFF));
+    M68kUnpackFlags(c);
+    Charge<12 + EaCycles<M, 2>()>(c);
+}
+
+// All 16 bits as read; leaving S exchanges the stack pointers, and the new mask applies from the next
+// dispatch.
+template <int M> void MoveToSr(M68kCpu& c, uint32_t opcode) {
+    if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
+    c.Context.Sr = static_cast<uint16_t>(EaRead<M, 2>(c, opcode & 7));
+    M68kUnpackFlags(c);
+    Charge<12 + EaCycles<M, 2>()>(c);
+}
+
+// ---- system -------------------------------------------------------------------------------------------
+
+// RESET asserts the reset line for the devices; here no device hangs on it.
+void Reset(M68kCpu& c, uint32_t opcode) {
+    if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
+    Charge<132>(c);
+}
+
+void Nop(M68kCpu& c, uint32_t) {
+    Charge<4>(c);
+}
+
+// STOP loads SR and halts on its own opcode: the slice is given up, and every later run executes the
+// STOP again until an interrupt above the new mask is accepted (which stacks the address after the
+// immediate word). StopPc ties the halted state to this STOP, so that anything else that moves the
+// program counter ends it.
+void Stop(M68kCpu& c, uint32_t opcode) {
+    if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
+    const uint16_t sr = Fetch16(c);
+    c.FetchPointer -= 4;
+    c.StopPc = FetchAddress(c);
+    c.Context.Sr = sr;
+    c.Context.Stopped = 1;
+    c.Context.CycleCounter = 0;
+    M68kUnpackFlags(c);
+    Charge<4>(c);
+}
 
 } // namespace
 
-void InstallProgramControl(M68kOpHandler* table) { table[0x4E71] = Nop; }
+void InstallProgramControl(M68kOpHandler* table) {
+    ForEachMode([&](auto m) {
+        constexpr int M = decltype(m)::value;
+        if constexpr (IsControlMode(M)) {
+            SetEaOpcodes(table, 0x4EC0, 0, M, Jmp<M>);
+            SetEaOpcodes(table, 0x4E80, 0, M, Jsr<M>);
+        }
+        if constexpr (M == ModeDn || IsAlterableMemory(M)) SetEaOpcodes(table, 0x40C0, 0, M, MoveFromSr<M>);
+        if constexpr (M != ModeAn) {
+            SetEaOpcodes(table, 0x44C0, 0, M, MoveToCcr<M>);
+            SetEaOpcodes(table, 0x46C0, 0, M, MoveToSr<M>);
+        }
+    });
+    table[0x4E75] = Rts;
+    table[0x4E73] = Rte;
+    table[0x4E77] = Rtr;
+    SetOpcodes(table, 0x4E40, 0x0F, M68kTrapException);
+    table[0x4E76] = Trapv;
+    SetOpcodes(table, 0x4E50, 7, Link);
+    SetOpcodes(table, 0x4E58, 7, Unlk);
+    SetOpcodes(table, 0x4E60, 7, MoveToUsp);
+    SetOpcodes(table, 0x4E68, 7, MoveFromUsp);
+    table[0x4E70] = Reset;
+    table[0x4E71] = Nop;
+    table[0x4E72] = Stop;
+}
 
 } // namespace m68k

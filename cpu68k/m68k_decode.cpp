@@ -1,4 +1,6 @@
 // Decoding: the opcode table, the step and quick tables, the index address and the conditions.
+#include <array>
+
 #include "cpu68k/m68k_internal.h"
 
 M68kOpHandler M68kOpcodeTable[65536];
@@ -50,24 +52,8 @@ uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base) {
 }
 
 bool M68kTestCondition(const M68kCpu& cpu, unsigned condition) {
-    const uint8_t f = cpu.Context.Flags;
-    const bool c = f & M68kFlagC, v = f & M68kFlagV, z = f & M68kFlagZ, n = f & M68kFlagN;
-    switch (condition & 15) {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !c;
-    case 5: return c;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    default: return z || n != v;
-    }
+    static constexpr auto kTests = []<unsigned... Cs>(std::integer_sequence<unsigned, Cs...>) {
+        return std::array<bool (*)(uint8_t), 16>{m68k::ConditionHolds<Cs>...};
+    }(std::make_integer_sequence<unsigned, 16>{});
+    return kTests[condition & 15](cpu.Context.Flags);
 }

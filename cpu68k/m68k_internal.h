@@ -261,6 +261,35 @@ template <int S> inline void Compare(M68kCpu& c, uint32_t dst, uint32_t src) {
         static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | (FlagsSub<S>(src, dst, res) & ~M68kFlagX));
 }
 
+// One of the sixteen conditions with the code fixed at compile time, for the handlers that have their
+// condition built in (Bcc, DBcc, Scc to a data register); the same tests as M68kTestCondition.
+template <unsigned Cond> inline bool ConditionHolds(uint8_t f) {
+    const bool c = f & M68kFlagC, v = f & M68kFlagV, z = f & M68kFlagZ, n = f & M68kFlagN;
+    if constexpr (Cond == 0) return true;
+    else if constexpr (Cond == 1) return false;
+    else if constexpr (Cond == 2) return !c && !z;
+    else if constexpr (Cond == 3) return c || z;
+    else if constexpr (Cond == 4) return !c;
+    else if constexpr (Cond == 5) return c;
+    else if constexpr (Cond == 6) return !z;
+    else if constexpr (Cond == 7) return z;
+    else if constexpr (Cond == 8) return !v;
+    else if constexpr (Cond == 9) return v;
+    else if constexpr (Cond == 10) return !n;
+    else if constexpr (Cond == 11) return n;
+    else if constexpr (Cond == 12) return n == v;
+    else if constexpr (Cond == 13) return n != v;
+    else if constexpr (Cond == 14) return !z && n == v;
+    else return z || n != v;
+}
+
+// Calls f(std::integral_constant<unsigned, C>{}) for every condition code C = 0..15.
+template <typename F> inline void ForEachCondition(F&& f) {
+    [&]<unsigned... Cs>(std::integer_sequence<unsigned, Cs...>) {
+        (f(std::integral_constant<unsigned, Cs>{}), ...);
+    }(std::make_integer_sequence<unsigned, 16>{});
+}
+
 inline bool Supervisor(const M68kCpu& c) { return (c.Context.Sr & 0x2000) != 0; }
 
 // ---- table building ------------------------------------------------------------------------------

@@ -1,7 +1,78 @@
+// OR and AND between a data register and an operand of any data mode, and EXG.
 #include "cpu68k/m68k_internal.h"
 
 namespace m68k {
+namespace {
 
-void InstallOrAndExg(M68kOpHandler*) {}
+enum class LogicOp { Or, And };
+
+template <LogicOp Op> inline uint32_t Combine(uint32_t a, uint32_t b) {
+    if constexpr (Op == LogicOp::Or)
+        return a | b;
+    else
+        return a & b;
+}
+
+// EA combined into Dn. A long operation takes 2 cycles more from a register or an immediate.
+template <LogicOp Op, int S, int M> void LogicToDn(M68kCpu& c, uint32_t opcode) {
+    const uint32_t source = EaRead<M, S>(c, opcode);
+    const unsigned dn = opcode >> 9;
+    const uint32_t result = Combine<Op>(Dn(c, dn), source);
+    SetDn<S>(c, dn, result);
+    SetLogicFlags<S>(c, result);
+    constexpr int base = S == 4 ? ((M == ModeDn || M == ModeImm) ? 8 : 6) : 4;
+    Charge<base + EaCycles<M, S>()>(c);
+}
+
+// Dn combined into a memory operand, written back to the same address.
+template <LogicOp Op, int S, int M> void LogicToEa(M68kCpu& c, uint32_t opcode) {
+    const EaOperand<M, S> operand(c, opcode);
+    const uint32_t result = Combine<Op>(operand.Get(c), Dn(c, opcode >> 9));
+    operand.Set(c, result);
+    SetLogicFlags<S>(c, result);
+    Charge<(S == 4 ? 12 : 8) + EaCycles<M, S>()>(c);
+}
+
+void ExgDataData(M68kCpu& c, uint32_t opcode) {
+    std::swap(Dn(c, opcode >> 9), Dn(c, opcode));
+    Charge<6>(c);
+}
+void ExgAddressAddress(M68kCpu& c, uint32_t opcode) {
+    std::swap(An(c, opcode >> 9), An(c, opcode));
+    Charge<6>(c);
+}
+void ExgDataAddress(M68kCpu& c, uint32_t opcode) {
+    std::swap(Dn(c, opcode >> 9), An(c, opcode));
+    Charge<6>(c);
+}
+
+template <LogicOp Op, int S> void InstallSize(M68kOpHandler* table, uint32_t line) {
+    constexpr uint32_t sizeBits = S == 1 ? 0 : S == 2 ? 1 : 2;
+    ForEachMode([&](auto m) {
+        constexpr int M = decltype(m)::value;
+        if constexpr (M != ModeAn) {
+            SetEaOpcodes(table, line | (sizeBits << 6), 0x0E00, M, LogicToDn<Op, S, M>);
+        }
+        if constexpr (IsAlterableMemory(M)) {
+            SetEaOpcodes(table, line | ((4 + sizeBits) << 6), 0x0E00, M, LogicToEa<Op, S, M>);
+        }
+    });
+}
+
+template <LogicOp Op> void InstallOperation(M68kOpHandler* table, uint32_t line) {
+    InstallSize<Op, 1>(table, line);
+    InstallSize<Op, 2>(table, line);
+    InstallSize<Op, 4>(table, line);
+}
+
+} // namespace
+
+void InstallOrAndExg(M68kOpHandler* table) {
+    InstallOperation<LogicOp::Or>(table, 0x8000);
+    InstallOperation<LogicOp::And>(table, 0xC000);
+    SetOpcodes(table, 0xC140, 0x0E07, ExgDataData);
+    SetOpcodes(table, 0xC148, 0x0E07, ExgAddressAddress);
+    SetOpcodes(table, 0xC188, 0x0E07, ExgDataAddress);
+}
 
 } // namespace m68k

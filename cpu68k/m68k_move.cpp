@@ -1,7 +1,83 @@
+// MOVE and MOVEA: one handler per operand size, source mode and destination mode. The source is
+// evaluated completely (extension words, read, (An)+ / -(An) update) before the destination address is
+// formed from the registers as they then stand.
 #include "cpu68k/m68k_internal.h"
 
 namespace m68k {
+namespace {
 
-void InstallMove(M68kOpHandler*) {}
+// The source value. The word and long Dn and An sources share one handler that takes opcode bits 3-0
+// as an index into the sixteen registers; a byte source is never an address register.
+template <int M, int S> inline uint32_t MoveSource(M68kCpu& c, uint32_t opcode) {
+    if constexpr (M == ModeDn) {
+        return Rn(c, opcode) & MaskOf<S>;
+    } else if constexpr (M == ModePreDec && S == 4) {
+        // A long read below An is two word reads, the low word first; An drops by 4 after both.
+        uint32_t& a = An(c, opcode);
+        const uint32_t low = c.Handlers.read16(a - 2);
+        const uint32_t high = c.Handlers.read16(a - 4);
+        a -= 4;
+        return (high << 16) | low;
+    } else {
+        return EaRead<M, S>(c, opcode & 7);
+    }
+}
+
+template <int M, int S> inline void MoveDestination(M68kCpu& c, unsigned reg, uint32_t value) {
+    if constexpr (M == ModePreDec && S == 4) {
+        // A long write below An is two word writes, the low word first; An drops by 4 after both.
+        uint32_t& a = An(c, reg);
+        c.Handlers.write16(a - 2, static_cast<uint16_t>(value));
+        c.Handlers.write16(a - 4, static_cast<uint16_t>(value >> 16));
+        a -= 4;
+    } else {
+        EaWrite<M, S>(c, reg, value);
+    }
+}
+
+// A -(An) destination costs the same as (An).
+template <int M, int S> constexpr int DestinationCycles() {
+    return EaCycles < M == ModePreDec ? ModeInd : M, S > ();
+}
+
+template <int S, int SM, int DM> void Move(M68kCpu& c, uint32_t opcode) {
+    const uint32_t value = MoveSource<SM, S>(c, opcode);
+    const unsigned dreg = (opcode >> 9) & 7;
+    if constexpr (DM == ModeAn) {
+        // MOVEA: all 32 bits of An, a word sign-extended; the condition codes stay.
+        An(c, dreg) = SignExtend<S>(value);
+        Charge<4 + EaCycles<SM, S>()>(c);
+    } else {
+        MoveDestination<DM, S>(c, dreg, value);
+        SetLogicFlags<S>(c, value);
+        Charge<4 + EaCycles<SM, S>() + DestinationCycles<DM, S>()>(c);
+    }
+}
+
+template <int S> void InstallSize(M68kOpHandler* table) {
+    constexpr uint32_t line = S == 1 ? 0x1000 : S == 2 ? 0x3000 : 0x2000;
+    ForEachMode([&](auto sm) {
+        constexpr int SM = decltype(sm)::value;
+        // An sources go to the Dn handler (word, long) or stay illegal (byte).
+        if constexpr (SM != ModeAn) {
+            ForEachMode([&](auto dm) {
+                constexpr int DM = decltype(dm)::value;
+                if constexpr (DM <= ModeAbsL && !(S == 1 && DM == ModeAn)) {
+                    uint32_t vary = (ModeHasRegister(SM) ? 7u : 0u) | (ModeHasRegister(DM) ? 0x0E00u : 0u);
+                    if (SM == ModeDn && S != 1) vary |= 8u;
+                    SetOpcodes(table, line | EaField(SM) | MoveDestField(DM), vary, Move<S, SM, DM>);
+                }
+            });
+        }
+    });
+}
+
+} // namespace
+
+void InstallMove(M68kOpHandler* table) {
+    InstallSize<1>(table);
+    InstallSize<2>(table);
+    InstallSize<4>(table);
+}
 
 } // namespace m68k

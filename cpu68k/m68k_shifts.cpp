@@ -1,7 +1,158 @@
+// Line 0xE: ASx, LSx, ROXx and ROx on a data register by an immediate or register count, and on a word
+// in memory by one. Every count from 0 to 63 is handled exactly, with no host shift by the width.
+#include <array>
+
 #include "cpu68k/m68k_internal.h"
 
 namespace m68k {
+namespace {
 
-void InstallShifts(M68kOpHandler*) {}
+enum class ShiftType { Arithmetic, Logical, RotateExtend, Rotate };
+
+template <int S> constexpr unsigned BitsOf = 8 * S;
+
+// n modulo (operand bits + 1), for the rotations through X.
+template <int S>
+constexpr std::array<uint8_t, 64> kExtendRingCount = [] {
+    std::array<uint8_t, 64> t{};
+    for (unsigned n = 0; n < 64; ++n)
+        t[n] = static_cast<uint8_t>(n % (BitsOf<S> + 1));
+    return t;
+}();
+
+inline int64_t Signed64(uint32_t v, unsigned bits) {
+    // Sign-extends the low `bits` bits (8, 16 or 32) without a signed overflow.
+    const int64_t sign = int64_t{1} << (bits - 1);
+    return static_cast<int64_t>(v & ((uint64_t{1} << bits) - 1)) - ((v & sign) ? 2 * sign : 0);
+}
+
+// Shifts or rotates the operand by n (0-63; never 0 unless CountMayBeZero) and sets the flags. Returns
+// the result.
+template <ShiftType T, bool Left, int S, bool CountMayBeZero>
+inline uint32_t ShiftValue(M68kCpu& c, uint32_t v, unsigned n) {
+    constexpr unsigned bits = BitsOf<S>;
+    constexpr uint32_t mask = MaskOf<S>;
+    uint8_t& flags = c.Context.Flags;
+    const uint8_t x = flags & M68kFlagX;
+    v &= mask;
+    if (CountMayBeZero && n == 0) {
+        const bool carry = T == ShiftType::RotateExtend && x;
+        flags = static_cast<uint8_t>(x | FlagsNZ<S>(v) | (carry ? M68kFlagC : 0));
+        return v;
+    }
+    uint32_t result;
+    bool carry;
+    bool overflow = false;
+    if constexpr (T == ShiftType::Rotate) {
+        const unsigned r = n & (bits - 1);
+        const uint64_t wide = v;
+        result = r == 0 ? v
+                        : static_cast<uint32_t>(Left ? (wide << r | wide >> (bits - r))
+                                                     : (wide >> r | wide << (bits - r))) &
+                              mask;
+        carry = Left ? (result & 1) : (result >> (bits - 1)) & 1;
+        flags = static_cast<uint8_t>(x | FlagsNZ<S>(result) | (carry ? M68kFlagC : 0));
+        return result;
+    } else if constexpr (T == ShiftType::RotateExtend) {
+        // The operand and X form a ring of bits + 1 bits, X on top.
+        unsigned r = kExtendRingCount<S>[n];
+        if constexpr (!Left) r = r == 0 ? 0 : bits + 1 - r;
+        uint64_t ring = (uint64_t{x ? 1u : 0u} << bits) | v;
+        if (r != 0) ring = ((ring << r) | (ring >> (bits + 1 - r))) & ((uint64_t{1} << (bits + 1)) - 1);
+        result = static_cast<uint32_t>(ring) & mask;
+        carry = (ring >> bits) & 1;
+    } else if constexpr (Left) {
+        if (n < bits) {
+            result = (v << n) & mask;
+            carry = (v >> (bits - n)) & 1;
+            // V: the top n + 1 bits were not all equal, i.e. shifting back does not restore the operand.
+            if constexpr (T == ShiftType::Arithmetic)
+                overflow = (Signed64(result, bits) >> n) != Signed64(v, bits);
+        } else {
+            result = 0;
+            carry = n == bits && (v & 1);
+            if constexpr (T == ShiftType::Arithmetic) overflow = v != 0;
+        }
+    } else {
+        const bool negative = T == ShiftType::Arithmetic && (v & SignOf<S>);
+        if (n < bits) {
+            result =
+                T == ShiftType::Arithmetic ? static_cast<uint32_t>(Signed64(v, bits) >> n) & mask : v >> n;
+            carry = (v >> (n - 1)) & 1;
+        } else {
+            result = negative ? mask : 0;
+            carry = negative || (n == bits && (v & SignOf<S>));
+        }
+    }
+    flags = static_cast<uint8_t>(FlagsNZ<S>(result) | (overflow ? M68kFlagV : 0) |
+                                 (carry ? (M68kFlagC | M68kFlagX) : 0));
+    return result;
+}
+
+// The cost index of a register count: shifts stop growing at the operand size (31 for a long),
+// rotates count down by 31 until below 32.
+template <ShiftType T, int S> inline unsigned CostIndex(unsigned n) {
+    if constexpr (T == ShiftType::Rotate || T == ShiftType::RotateExtend) {
+        if (n >= 32) n -= 31;
+        if (n >= 32) n -= 31;
+        return n;
+    } else {
+        constexpr unsigned limit = S == 4 ? 31 : BitsOf<S>;
+        return n < limit ? n : limit;
+    }
+}
+
+template <ShiftType T, bool Left, int S, bool RegisterCount> void ShiftRegister(M68kCpu& c, uint32_t opcode) {
+    unsigned n, index;
+    if constexpr (RegisterCount) {
+        n = Dn(c, opcode >> 9) & 63;
+        index = CostIndex<T, S>(n);
+    } else {
+        n = index = M68kQuickTable[(opcode >> 9) & 7];
+    }
+    const unsigned reg = opcode & 7;
+    SetDn<S>(c, reg, ShiftValue<T, Left, S, RegisterCount>(c, Dn(c, reg), n));
+    c.PendingCost = c.Cost[S == 4 ? 8 : 6] + c.ShiftCycles[index];
+}
+
+template <ShiftType T, bool Left, int M> void ShiftMemory(M68kCpu& c, uint32_t opcode) {
+    const uint32_t address = EaAddress<M, 2>(c, opcode);
+    Write<2>(c, address, ShiftValue<T, Left, 2, false>(c, Read<2>(c, address), 1));
+    Charge<8 + EaCycles<M, 2>()>(c);
+}
+
+template <ShiftType T, bool Left, int S> void InstallRegisterForms(M68kOpHandler* table) {
+    constexpr uint32_t size = S == 1 ? 0 : S == 2 ? 1 : 2;
+    const uint32_t base = 0xE000 | (Left ? 0x100u : 0u) | (size << 6) | (static_cast<uint32_t>(T) << 3);
+    SetOpcodes(table, base, 0x0E07, ShiftRegister<T, Left, S, false>);
+    SetOpcodes(table, base | 0x20, 0x0E07, ShiftRegister<T, Left, S, true>);
+}
+
+template <ShiftType T, bool Left> void InstallDirection(M68kOpHandler* table) {
+    InstallRegisterForms<T, Left, 1>(table);
+    InstallRegisterForms<T, Left, 2>(table);
+    InstallRegisterForms<T, Left, 4>(table);
+    ForEachMode([&](auto m) {
+        constexpr int M = decltype(m)::value;
+        if constexpr (IsAlterableMemory(M)) {
+            const uint32_t base = 0xE0C0 | (static_cast<uint32_t>(T) << 9) | (Left ? 0x100u : 0u);
+            SetEaOpcodes(table, base, 0, M, ShiftMemory<T, Left, M>);
+        }
+    });
+}
+
+template <ShiftType T> void InstallType(M68kOpHandler* table) {
+    InstallDirection<T, false>(table);
+    InstallDirection<T, true>(table);
+}
+
+} // namespace
+
+void InstallShifts(M68kOpHandler* table) {
+    InstallType<ShiftType::Arithmetic>(table);
+    InstallType<ShiftType::Logical>(table);
+    InstallType<ShiftType::RotateExtend>(table);
+    InstallType<ShiftType::Rotate>(table);
+}
 
 } // namespace m68k

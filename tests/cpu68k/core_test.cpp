@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint16_t kNop = 0x4E71;
 
-std::vector<uint16_t> Nops(int n) { return std::vector<uint16_t>(n, kNop); }
+std::vector<uint16_t> Nops(int n) {
+    return std::vector<uint16_t>(n, kNop);
+}
 
 // ---- run loop --------------------------------------------------------------------------------------
 
@@ -59,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Instances, M68kBudget, testing::ValuesIn(kBudgetCases),
 TEST(M68kRunLoop, OverrunIsPaidByTheNextSlice) {
     TestCpu t;
     t.Place(0x1000, Nops(8));
-    t.Ctx().CycleCounter = 2 * 65536;  // one NOP, overrun by 2 cycles
+    t.Ctx().CycleCounter = 2 * 65536; // one NOP, overrun by 2 cycles
     M68kRun(t.Cpu());
     EXPECT_EQ(t.Counter(), -2 * 65536);
-    t.Ctx().CycleCounter += 2 * 65536;  // pays off the overrun exactly: one more NOP
+    t.Ctx().CycleCounter += 2 * 65536; // pays off the overrun exactly: one more NOP
     M68kRun(t.Cpu());
     EXPECT_EQ(t.Ctx().Pc, 0x1004u);
 }
@@ -71,7 +73,7 @@ TEST(M68kRunLoop, HeldBusEndsRunBeforeAnything) {
     TestCpu t;
     t.Place(0x1000, Nops(4));
     t.Ctx().CycleCounter = 100 * 65536;
-    t.Ctx().PendingInterrupts = 0x80 | 0x40;  // the held bus wins over a pending level
+    t.Ctx().PendingInterrupts = 0x80 | 0x40; // the held bus wins over a pending level
     t.SetSr(0x2000);
     M68kRun(t.Cpu());
     EXPECT_EQ(t.Counter(), -1);
@@ -90,7 +92,7 @@ TEST(M68kRunLoop, BusHeldByAHookEndsRunAfterTheInstructionUncharged) {
     TestCpu t;
     gRealWrite16 = t.Cpu().Handlers.write16;
     t.Cpu().Handlers.write16 = HoldingWrite16;
-    t.PokeLong(0x10, 0x2000);  // illegal-instruction vector; the frame's SR write holds the bus
+    t.PokeLong(0x10, 0x2000); // illegal-instruction vector; the frame's SR write holds the bus
     t.Place(0x1000, {0x4AFC});
     t.Place(0x2000, Nops(2));
     t.Ctx().CycleCounter = 100 * 65536;
@@ -122,17 +124,17 @@ TEST(M68kFlags, PackAndUnpackMapEveryCode) {
         M68kPackFlags(t.Cpu());
         EXPECT_EQ(t.Ctx().Sr, 0x2700 | c.srLow) << int(c.flags);
         t.SetFlags(0);
-        t.Ctx().Sr = static_cast<uint16_t>(0x2700 | c.srLow | 0xE0);  // bits 7-5 are ignored
+        t.Ctx().Sr = static_cast<uint16_t>(0x2700 | c.srLow | 0xE0); // bits 7-5 are ignored
         M68kUnpackFlags(t.Cpu());
         EXPECT_EQ(t.Flags(), c.flags) << int(c.flags);
         M68kPackFlags(t.Cpu());
-        EXPECT_EQ(t.Ctx().Sr & 0xFF, c.srLow);  // and read back as zero
+        EXPECT_EQ(t.Ctx().Sr & 0xFF, c.srLow); // and read back as zero
     }
 }
 
 TEST(M68kFlags, UnpackExchangesStackPointersOnceWhenSLeaves) {
     TestCpu t;
-    t.Ctx().Regs[15] = 0x8000;  // supervisor
+    t.Ctx().Regs[15] = 0x8000; // supervisor
     t.Ctx().OtherStackPointer = 0x4000;
     t.Ctx().Sr = 0x0000;
     M68kUnpackFlags(t.Cpu());
@@ -147,7 +149,8 @@ TEST(M68kFlags, UnpackExchangesStackPointersOnceWhenSLeaves) {
 
 TEST(M68kResetTest, LoadsVectorsAndKeepsOtherRegisters) {
     TestCpu t;
-    for (int i = 0; i < 15; ++i) t.Ctx().Regs[i] = 0x100 + i;
+    for (int i = 0; i < 15; ++i)
+        t.Ctx().Regs[i] = 0x100 + i;
     t.Ctx().OtherStackPointer = 0x7777;
     t.Ctx().CycleCounter = 123;
     t.Ctx().Stopped = 1;
@@ -156,7 +159,8 @@ TEST(M68kResetTest, LoadsVectorsAndKeepsOtherRegisters) {
     t.PokeLong(0, 0x00FF0000);
     t.PokeLong(4, 0x00000200);
     M68kReset(t.Cpu());
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(t.Ctx().Regs[i], 0x100u + i);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(t.Ctx().Regs[i], 0x100u + i);
     EXPECT_EQ(t.Ctx().Regs[15], 0x00FF0000u);
     EXPECT_EQ(t.Ctx().OtherStackPointer, 0x7777u);
     EXPECT_EQ(t.Ctx().Pc, 0x200u);
@@ -173,7 +177,7 @@ TEST(M68kResetTest, LoadsVectorsAndKeepsOtherRegisters) {
 
 TEST(M68kResetTest, ResetInUserModeKeepsTheUserStackPointer) {
     TestCpu t;
-    t.SetSr(0x0000);  // user mode: A7 = USP
+    t.SetSr(0x0000); // user mode: A7 = USP
     t.Ctx().Regs[15] = 0x5550;
     t.PokeLong(0, 0x9000);
     t.PokeLong(4, 0x200);
@@ -193,8 +197,8 @@ struct ExceptionCase {
     uint32_t vector;
 };
 const ExceptionCase kOpcodeExceptions[] = {
-    {"illegal_4afc", 0x4AFC, 0x10}, {"rtd", 0x4E74, 0x10},    {"movec", 0x4E7A, 0x10},
-    {"moveq_bit8", 0x7100, 0x10},   {"moves", 0x0E10, 0x10},  {"line_a_first", 0xA000, 0x28},
+    {"illegal_4afc", 0x4AFC, 0x10}, {"rtd", 0x4E74, 0x10},          {"movec", 0x4E7A, 0x10},
+    {"moveq_bit8", 0x7100, 0x10},   {"moves", 0x0E10, 0x10},        {"line_a_first", 0xA000, 0x28},
     {"line_a_last", 0xAFFF, 0x28},  {"line_f_first", 0xF000, 0x2C}, {"line_f_last", 0xFFFF, 0x2C},
 };
 class M68kOpcodeException : public testing::TestWithParam<ExceptionCase> {};
@@ -222,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(Opcodes, M68kOpcodeException, testing::ValuesIn(kOpcode
 
 TEST(M68kExceptions, FromUserModeTheFrameGoesToTheSupervisorStack) {
     TestCpu t;
-    t.SetSr(0x0300);  // user mode, mask 3
-    t.Ctx().Regs[15] = 0x6000;  // USP
-    t.Ctx().OtherStackPointer = 0x8000;  // SSP
+    t.SetSr(0x0300);                    // user mode, mask 3
+    t.Ctx().Regs[15] = 0x6000;          // USP
+    t.Ctx().OtherStackPointer = 0x8000; // SSP
     t.PokeLong(0x10, 0x3000);
     t.Place(0x1000, {0x4AFC});
     t.RunOne();
@@ -288,16 +292,13 @@ struct LevelCase {
     const char* name;
     uint16_t sr;
     uint8_t pending;
-    int accepted;  // 0: none
+    int accepted; // 0: none
     uint8_t pendingAfter;
 };
 const LevelCase kLevelCases[] = {
-    {"six_over_four_with_mask_3", 0x2300, 0x50, 6, 0x10},
-    {"four_with_mask_3", 0x2300, 0x10, 4, 0x00},
-    {"four_with_mask_4", 0x2400, 0x10, 0, 0x10},
-    {"four_with_mask_7", 0x2700, 0x10, 0, 0x10},
-    {"six_with_mask_7", 0x2700, 0x40, 0, 0x40},
-    {"one_with_mask_0", 0x2000, 0x02, 1, 0x00},
+    {"six_over_four_with_mask_3", 0x2300, 0x50, 6, 0x10}, {"four_with_mask_3", 0x2300, 0x10, 4, 0x00},
+    {"four_with_mask_4", 0x2400, 0x10, 0, 0x10},          {"four_with_mask_7", 0x2700, 0x10, 0, 0x10},
+    {"six_with_mask_7", 0x2700, 0x40, 0, 0x40},           {"one_with_mask_0", 0x2000, 0x02, 1, 0x00},
     {"bit0_is_no_level", 0x2000, 0x01, 0, 0x01},
 };
 class M68kInterruptLevel : public testing::TestWithParam<LevelCase> {};
@@ -331,7 +332,7 @@ TEST(M68kInterrupts, LowerLevelWaitsUntilTheMaskDrops) {
     t.Place(0x1000, Nops(4));
     t.SetSr(0x2300);
     t.Ctx().PendingInterrupts = 0x50;
-    t.RunOne();  // level 6 taken; 4 stays out under mask 6
+    t.RunOne(); // level 6 taken; 4 stays out under mask 6
     EXPECT_EQ(t.Ctx().PendingInterrupts, 0x10);
     t.RunOne();
     EXPECT_EQ(t.Ctx().PendingInterrupts, 0x10);
@@ -345,7 +346,7 @@ TEST(M68kInterrupts, UserModeInterruptSwitchesStacksAndClearsTrace) {
     TestCpu t;
     SetVectors(t);
     t.Place(0x1000, Nops(4));
-    t.SetSr(0x8000 | 0x1000 | 0x0015);  // T, bit 12, user mode, mask 0, X Z C... low byte in SR layout
+    t.SetSr(0x8000 | 0x1000 | 0x0015); // T, bit 12, user mode, mask 0, X Z C... low byte in SR layout
     t.Ctx().Regs[15] = 0x6000;
     t.Ctx().OtherStackPointer = 0x9000;
     t.Ctx().PendingInterrupts = 0x08;
@@ -354,7 +355,7 @@ TEST(M68kInterrupts, UserModeInterruptSwitchesStacksAndClearsTrace) {
     EXPECT_EQ(t.Ctx().OtherStackPointer, 0x6000u);
     EXPECT_EQ(t.PeekWord(0x9000 - 6), 0x9015);
     EXPECT_EQ(t.PeekLong(0x9000 - 4), 0x1000u);
-    EXPECT_EQ(t.Sr(), 0x3315);  // T cleared, S set, bit 12 kept, mask 3
+    EXPECT_EQ(t.Sr(), 0x3315); // T cleared, S set, bit 12 kept, mask 3
     EXPECT_EQ(t.Ctx().SrHighShadow, 0x33);
 }
 
@@ -392,7 +393,7 @@ TEST(M68kInterrupts, StopEndedFromOutsideStacksTheRealAddress) {
     t.SetSr(0x2000);
     t.Ctx().Stopped = 1;
     t.Cpu().StopPc = 0x1000;
-    t.Ctx().Pc = 0x2000;  // an outside write of Pc ends the halt
+    t.Ctx().Pc = 0x2000; // an outside write of Pc ends the halt
     t.Ctx().PendingInterrupts = 0x10;
     t.RunOne();
     EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x2000u);
@@ -467,20 +468,24 @@ TEST(M68kConditions, SixteenTestsOnEveryFlagCombination) {
         const bool c = bits & 1, v = bits & 2, z = bits & 4, n = bits & 8;
         t.SetFlags(static_cast<uint8_t>((c ? M68kFlagC : 0) | (v ? M68kFlagV : 0) | (z ? M68kFlagZ : 0) |
                                         (n ? M68kFlagN : 0) | M68kFlagX));
-        const bool expected[16] = {true,  false, !c && !z, c || z, !c,     c,      !z,               z,
-                                   !v,    v,     !n,       n,      n == v, n != v, !z && n == v, z || n != v};
+        const bool expected[16] = {true, false, !c && !z, c || z, !c,     c,      !z,           z,
+                                   !v,   v,     !n,       n,      n == v, n != v, !z && n == v, z || n != v};
         for (unsigned code = 0; code < 16; ++code) {
-            EXPECT_EQ(M68kTestCondition(t.Cpu(), code), expected[code]) << "code " << code << " flags " << bits;
+            EXPECT_EQ(M68kTestCondition(t.Cpu(), code), expected[code])
+                << "code " << code << " flags " << bits;
         }
     }
 }
 
 TEST(M68kDecoding, LineAAndLineFAndIllegalEntries) {
     M68kBuildOpcodeTable();
-    for (uint32_t op = 0xA000; op <= 0xAFFF; ++op) ASSERT_EQ(M68kOpcodeTable[op], &M68kLineA);
-    for (uint32_t op = 0xF000; op <= 0xFFFF; ++op) ASSERT_EQ(M68kOpcodeTable[op], &M68kLineF);
+    for (uint32_t op = 0xA000; op <= 0xAFFF; ++op)
+        ASSERT_EQ(M68kOpcodeTable[op], &M68kLineA);
+    for (uint32_t op = 0xF000; op <= 0xFFFF; ++op)
+        ASSERT_EQ(M68kOpcodeTable[op], &M68kLineF);
     EXPECT_EQ(M68kOpcodeTable[0x4AFC], &M68kIllegalInstruction);
-    for (uint32_t op = 0; op < 0x10000; ++op) ASSERT_NE(M68kOpcodeTable[op], nullptr);
+    for (uint32_t op = 0; op < 0x10000; ++op)
+        ASSERT_NE(M68kOpcodeTable[op], nullptr);
 }
 
 // ---- fetch safety -------------------------------------------------------------------------------------
@@ -494,8 +499,12 @@ struct MirroredRam {
     static uint16_t R16(uint32_t a) { return static_cast<uint16_t>((R8(a) << 8) | R8(a + 1)); }
     static uint32_t R32(uint32_t a) { return (static_cast<uint32_t>(R16(a)) << 16) | R16(a + 2); }
     static void W8(uint32_t a, uint8_t v) { *At(a) = v; }
-    static void W16(uint32_t a, uint16_t v) { W8(a, static_cast<uint8_t>(v >> 8)), W8(a + 1, static_cast<uint8_t>(v)); }
-    static void W32(uint32_t a, uint32_t v) { W16(a, static_cast<uint16_t>(v >> 16)), W16(a + 2, static_cast<uint16_t>(v)); }
+    static void W16(uint32_t a, uint16_t v) {
+        W8(a, static_cast<uint8_t>(v >> 8)), W8(a + 1, static_cast<uint8_t>(v));
+    }
+    static void W32(uint32_t a, uint32_t v) {
+        W16(a, static_cast<uint16_t>(v >> 16)), W16(a + 2, static_cast<uint16_t>(v));
+    }
     static const uint8_t* ToPointer(uint32_t a) { return At(a); }
     static uint32_t ToAddress(const uint8_t* p) { return 0xFF0000 + static_cast<uint32_t>(p - ram); }
 };
@@ -506,18 +515,19 @@ TEST(M68kFetch, RunningOffTheEndOfMirroredRamWrapsToItsStart) {
     M68kCpu& cpu = M68kMainCpu;
     M68kBuildOpcodeTable();
     cpu.Context = M68kContext{};
-    cpu.Handlers = {MirroredRam::R8,  MirroredRam::R16,       MirroredRam::R32,      MirroredRam::W8,
+    cpu.Handlers = {MirroredRam::R8,  MirroredRam::R16, MirroredRam::R32,       MirroredRam::W8,
                     MirroredRam::W16, MirroredRam::W32, MirroredRam::ToPointer, MirroredRam::ToAddress};
     const M68kFetchRegion region{storage.data(), 0x10000};
     M68kSetFetchRegions(cpu, &region, 1);
-    for (uint32_t a = 0xFFF0; a < 0x10000; a += 2) MirroredRam::W16(a, kNop);
+    for (uint32_t a = 0xFFF0; a < 0x10000; a += 2)
+        MirroredRam::W16(a, kNop);
     MirroredRam::W16(0, kNop);
-    MirroredRam::W16(2, 0x4AFC);  // stops the walk: vector 0x10 is 0, so it continues at 0
+    MirroredRam::W16(2, 0x4AFC); // stops the walk: vector 0x10 is 0, so it continues at 0
     cpu.Context.Sr = 0x2700;
     cpu.Context.SrHighShadow = 0x27;
     cpu.Context.Regs[15] = 0xFF8000;
     cpu.Context.Pc = 0xFFFFF0;
-    cpu.Context.CycleCounter = 9 * 4 * 65536 - 1;  // eight NOPs to the end, one after the wrap
+    cpu.Context.CycleCounter = 9 * 4 * 65536 - 1; // eight NOPs to the end, one after the wrap
     M68kRun(cpu);
     EXPECT_EQ(cpu.Context.Pc, 0xFF0002u);
 

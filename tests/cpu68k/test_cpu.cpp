@@ -48,7 +48,8 @@ struct TestCpuHooks {
     }
     template <int Slot> static void Write32(uint32_t a, uint32_t v) {
         Log<Slot>('W', 4, a, v);
-        for (int i = 0; i < 4; ++i) *M<Slot>(a + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            *M<Slot>(a + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
     }
     template <int Slot> static const uint8_t* ToPointer(uint32_t a) {
         ++T<Slot>().translations_;
@@ -58,7 +59,7 @@ struct TestCpuHooks {
         return static_cast<uint32_t>(p - T<Slot>().memory_.get());
     }
     template <int Slot> static M68kHandlerTable Table() {
-        return M68kHandlerTable{Read8<Slot>,  Read16<Slot>,  Read32<Slot>,    Write8<Slot>,
+        return M68kHandlerTable{Read8<Slot>,   Read16<Slot>,  Read32<Slot>,    Write8<Slot>,
                                 Write16<Slot>, Write32<Slot>, ToPointer<Slot>, ToAddress<Slot>};
     }
 };
@@ -95,7 +96,9 @@ void TestCpu::Place(uint32_t address, const std::vector<uint16_t>& words) {
         address += 2;
     }
 }
-void TestCpu::PokeByte(uint32_t a, uint8_t v) { memory_[a & kMask] = v; }
+void TestCpu::PokeByte(uint32_t a, uint8_t v) {
+    memory_[a & kMask] = v;
+}
 void TestCpu::PokeWord(uint32_t a, uint16_t v) {
     PokeByte(a, static_cast<uint8_t>(v >> 8));
     PokeByte(a + 1, static_cast<uint8_t>(v));
@@ -104,7 +107,9 @@ void TestCpu::PokeLong(uint32_t a, uint32_t v) {
     PokeWord(a, static_cast<uint16_t>(v >> 16));
     PokeWord(a + 2, static_cast<uint16_t>(v));
 }
-uint8_t TestCpu::PeekByte(uint32_t a) const { return memory_[a & kMask]; }
+uint8_t TestCpu::PeekByte(uint32_t a) const {
+    return memory_[a & kMask];
+}
 uint16_t TestCpu::PeekWord(uint32_t a) const {
     return static_cast<uint16_t>((PeekByte(a) << 8) | PeekByte(a + 1));
 }
@@ -140,11 +145,15 @@ void TestCpu::RunOne() {
     M68kRun(cpu_);
 }
 
-int TestCpu::CyclesCharged() const { return (startCounter_ - cpu_.Context.CycleCounter) / cpu_.CycleUnit; }
+int TestCpu::CyclesCharged() const {
+    return (startCounter_ - cpu_.Context.CycleCounter) / cpu_.CycleUnit;
+}
 
 std::string ToString(const HookCall& call) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%c%d(0x%08X, 0x%X)", call.Kind, call.Size, call.Address, call.Value);
     return buf;
 }
-void PrintTo(const HookCall& call, std::ostream* os) { *os << ToString(call); }
+void PrintTo(const HookCall& call, std::ostream* os) {
+    *os << ToString(call);
+}

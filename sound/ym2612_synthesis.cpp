@@ -1,0 +1,346 @@
+// YM2612 sound: six channels of four operators with their envelope and phase generators, the eight
+// algorithms and S1's feedback, rendered stretch by stretch into SoundMixBuffer; key on and off, the DAC
+// stream's mix at the end of the frame, and the reset.
+#include <algorithm>
+#include <cstring>
+
+#include "sound/sound_mix.h"
+#include "sound/ym2612.h"
+#include "sound/ym2612_tables.h"
+
+Ym2612Operator Ym2612Operators[24];
+int32_t Ym2612FeedbackHistory[6][2];
+int32_t Ym2612SamplesDone = 0;
+uint32_t Ym2612StretchLength = 0;
+
+namespace {
+// Per-stretch work areas: two sample buffers (buffer 0 is the channel's output) and the attenuation of
+// the operator being rendered.
+int32_t channelBuffer[kSoundMixPairs];
+int32_t modulatorBuffer[kSoundMixPairs];
+uint32_t attenuation[kSoundMixPairs];
+
+// S1, S2, S3, S4 sit at offsets 0, 8, 4, 12 of each operator register group.
+constexpr int kSlotOffset[4] = {0, 8, 4, 12};
+constexpr uint32_t kSilent = 4095;
+
+uint8_t* ChannelImage(int ch) {
+    return Ym2612Registers + (ch / 3) * 256 + ch % 3;
+}
+
+void UpdateOperatorStep(Ym2612Operator& op, const uint8_t* slotRegs, uint8_t low, uint8_t high) {
+    const uint32_t fnum = ((uint32_t{high} << 8) | low) & 0x7FF;
+    const uint32_t block = (high >> 3) & 7;
+    const uint32_t k = block << 4 | fnum >> 7;
+    const uint32_t dt = (slotRegs[0x30] >> 4) & 7;
+    const uint32_t mul = slotRegs[0x30] & 15;
+    const uint32_t ks = slotRegs[0x50] >> 6;
+    uint32_t v = Ym2612FnumSteps[fnum] + static_cast<uint32_t>(Ym2612DetuneSteps[dt << 7 | k]);
+    v = mul == 0 ? v >> 1 : v * mul;
+    op.PhaseIncrement = v >> (7 - block);
+    op.KeyScale = ks == 0 ? 0 : Ym2612RateKeyScale[ks << 7 | k];
+}
+
+void UpdateChannelSteps(int ch) {
+    const uint8_t* regs = ChannelImage(ch);
+    // Channel 3 in its special modes takes a frequency per operator: S1 from 0xA9/0xAD, S2 from
+    // 0xAA/0xAE, S3 from 0xA8/0xAC, S4 from the channel's own 0xA2/0xA6.
+    const bool special = ch == 2 && (Ym2612Registers[0x27] & 0xC0);
+    static constexpr uint8_t kSpecialLow[4] = {0xA9, 0xAA, 0xA8, 0xA2};
+    for (int slot = 0; slot < 4; ++slot) {
+        const uint8_t low = special ? Ym2612Registers[kSpecialLow[slot]] : regs[0xA0];
+        const uint8_t high = special ? Ym2612Registers[kSpecialLow[slot] + 4] : regs[0xA4];
+        UpdateOperatorStep(Ym2612Operators[ch * 4 + slot], regs + kSlotOffset[slot], low, high);
+    }
+}
+
+// Runs the envelope over the stretch into the attenuation buffer, the counter advancing before each sample.
+void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
+    const uint32_t ks = op.KeyScale;
+    const uint32_t attackInc = Ym2612AttackIncrements[std::min<uint32_t>(2 * (slotRegs[0x50] & 31) + ks, 63)];
+    const uint32_t decayInc = Ym2612DecayIncrements[std::min<uint32_t>(2 * (slotRegs[0x60] & 31) + ks, 63)];
+    const uint32_t sustainInc = Ym2612DecayIncrements[std::min<uint32_t>(2 * (slotRegs[0x70] & 31) + ks, 63)];
+    const uint32_t releaseInc = Ym2612DecayIncrements[std::min<uint32_t>(4 * (slotRegs[0x80] & 15) + ks, 63)];
+    uint32_t sl = slotRegs[0x80] >> 4;
+    if (sl == 15) sl = 31;
+    const uint32_t sustainLevel = sl << 27;
+    const uint32_t tl = slotRegs[0x40] & 0x7F;
+    const uint32_t totalLevel = tl * 32 + (tl >> 2);
+
+    uint32_t counter = op.EnvelopeCounter;
+    uint8_t state = op.EnvelopeState;
+    uint32_t i = 0;
+    // Each state runs in a tight loop until it ends; the sample at which it ends is produced by the next.
+    while (i < n) {
+        if (state == kYm2612Attack) {
+            if (attackInc == 0) {
+                state = kYm2612Sustain;
+                counter = 0xFFFFFFFF;
+                break;
+            }
+            for (; i < n; ++i) {
+                const uint32_t next = counter + attackInc;
+                if (next < counter) break; // carried past the top: the attack is complete
+                counter = next;
+                attenuation[i] = Ym2612AttackCurve[counter >> 20] + totalLevel;
+            }
+            if (i < n) {
+                counter = 0;
+                state = kYm2612Decay;
+            }
+        } else if (state == kYm2612Decay) {
+            for (; i < n; ++i) {
+                const uint64_t next = uint64_t{counter} + decayInc;
+                if (next >= sustainLevel) break;
+                counter = static_cast<uint32_t>(next);
+                attenuation[i] = (counter >> 20) + totalLevel;
+            }
+            if (i < n) {
+                counter = sustainLevel;
+                state = kYm2612Sustain;
+            }
+        } else if (state == kYm2612Sustain || state == kYm2612Release) {
+            const uint32_t inc = state == kYm2612Sustain ? sustainInc : releaseInc;
+            for (; i < n; ++i) {
+                const uint32_t next = counter + inc;
+                if (next < counter) break; // reached the bottom of the range
+                counter = next;
+                attenuation[i] = (counter >> 20) + totalLevel;
+            }
+            if (i < n) {
+                counter = 0xFFFFFFFF;
+                if (state == kYm2612Release) state = kYm2612Finished;
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    std::fill(attenuation + i, attenuation + n, kSilent); // silent for the rest of the stretch
+    op.EnvelopeCounter = counter;
+    op.EnvelopeState = state;
+}
+
+template <bool kAdd, bool kModulated>
+void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) {
+    const int32_t* amp = Ym2612AttenuationTable;
+    uint32_t phase = op.Phase;
+    const uint32_t inc = op.PhaseIncrement;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t p = phase;
+        if constexpr (kModulated) p += static_cast<uint32_t>(mod[i]) << 1;
+        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + attenuation[i]];
+        phase += inc;
+        if constexpr (kAdd)
+            out[i] += s;
+        else
+            out[i] = s;
+    }
+    op.Phase = phase;
+}
+
+// S1 modulated by the mean of its last two outputs.
+template <bool kAdd>
+void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uint32_t n) {
+    const int32_t* amp = Ym2612AttenuationTable;
+    uint32_t phase = op.Phase;
+    const uint32_t inc = op.PhaseIncrement;
+    int32_t h0 = history[0], h1 = history[1];
+    const int shift = 9 - fb;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t m = (h0 + h1) >> shift;
+        const uint32_t p = phase + (static_cast<uint32_t>(m) << 1);
+        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + attenuation[i]];
+        phase += inc;
+        h1 = h0;
+        h0 = s;
+        if constexpr (kAdd)
+            out[i] += s;
+        else
+            out[i] = s;
+    }
+    op.Phase = phase;
+    history[0] = h0;
+    history[1] = h1;
+}
+
+enum class Into { Write, Add };
+
+// Renders one operator of a channel over the stretch, into out or added to it, phase-modulated by mod
+// unless it is null. S1 takes its own feedback instead.
+void RenderOperator(int ch, int slot, const int32_t* mod, int32_t* out, Into into, uint32_t n) {
+    Ym2612Operator& op = Ym2612Operators[ch * 4 + slot];
+    const uint8_t* regs = ChannelImage(ch);
+    if (op.EnvelopeState == kYm2612Finished) op.EnvelopeState = kYm2612Off;
+    if (op.EnvelopeState == kYm2612Off) {
+        if (into == Into::Write) std::fill(out, out + n, 0);
+        return;
+    }
+    RunEnvelope(op, regs + kSlotOffset[slot], n);
+    const bool add = into == Into::Add;
+    if (slot == 0) {
+        int32_t* history = Ym2612FeedbackHistory[ch];
+        const int fb = (regs[0xB0] >> 3) & 7;
+        if (fb == 0) {
+            history[0] = history[1] = 0;
+        } else {
+            add ? RunFeedback<true>(op, history, fb, out, n) : RunFeedback<false>(op, history, fb, out, n);
+            return;
+        }
+    }
+    if (mod)
+        add ? RunPhase<true, true>(op, mod, out, n) : RunPhase<false, true>(op, mod, out, n);
+    else
+        add ? RunPhase<true, false>(op, nullptr, out, n) : RunPhase<false, false>(op, nullptr, out, n);
+}
+
+// The channel's four operators by its algorithm into channelBuffer.
+void RenderChannel(int ch, uint32_t n) {
+    int32_t* b0 = channelBuffer;
+    int32_t* b1 = modulatorBuffer;
+    constexpr Into W = Into::Write, A = Into::Add;
+    switch (ChannelImage(ch)[0xB0] & 7) {
+    case 0: // S4(S3(S2(S1)))
+        RenderOperator(ch, 0, nullptr, b0, W, n);
+        RenderOperator(ch, 1, b0, b0, W, n);
+        RenderOperator(ch, 2, b0, b0, W, n);
+        RenderOperator(ch, 3, b0, b0, W, n);
+        break;
+    case 1: // S4(S3(S1 + S2))
+        RenderOperator(ch, 0, nullptr, b0, W, n);
+        RenderOperator(ch, 1, nullptr, b0, A, n);
+        RenderOperator(ch, 2, b0, b0, W, n);
+        RenderOperator(ch, 3, b0, b0, W, n);
+        break;
+    case 2: // S4(S1 + S3(S2))
+        RenderOperator(ch, 0, nullptr, b0, W, n);
+        RenderOperator(ch, 1, nullptr, b1, W, n);
+        RenderOperator(ch, 2, b1, b0, A, n);
+        RenderOperator(ch, 3, b0, b0, W, n);
+        break;
+    case 3: // S4(S2(S1) + S3)
+        RenderOperator(ch, 0, nullptr, b0, W, n);
+        RenderOperator(ch, 1, b0, b0, W, n);
+        RenderOperator(ch, 2, nullptr, b0, A, n);
+        RenderOperator(ch, 3, b0, b0, W, n);
+        break;
+    case 4: // S2(S1) + S4(S3)
+        RenderOperator(ch, 0, nullptr, b0, W, n);
+        RenderOperator(ch, 1, b0, b0, W, n);
+        RenderOperator(ch, 2, nullptr, b1, W, n);
+        RenderOperator(ch, 3, b1, b0, A, n);
+        break;
+    case 5: // S2(S1) + S3(S1) + S4(S1)
+        RenderOperator(ch, 0, nullptr, b1, W, n);
+        RenderOperator(ch, 1, b1, b0, W, n);
+        RenderOperator(ch, 2, b1, b0, A, n);
+        RenderOperator(ch, 3, b1, b0, A, n);
+        break;
+    case 6: // S2(S1) + S3 + S4
+        RenderOperator(ch, 0, nullptr, b0, W, n);
+        RenderOperator(ch, 1, b0, b0, W, n);
+        RenderOperator(ch, 2, nullptr, b0, A, n);
+        RenderOperator(ch, 3, nullptr, b0, A, n);
+        break;
+    default: // S1 + S2 + S3 + S4
+        RenderOperator(ch, 0, nullptr, b0, W, n);
+        RenderOperator(ch, 1, nullptr, b0, A, n);
+        RenderOperator(ch, 2, nullptr, b0, A, n);
+        RenderOperator(ch, 3, nullptr, b0, A, n);
+        break;
+    }
+}
+
+void MixChannel(uint8_t pan, int16_t* mix, uint32_t n) {
+    const int shift = (SoundOverdrive & 1) ? 14 : 15;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t v = std::clamp(channelBuffer[i], -0x0FFFFFFF, 0x0FFFFFFF) >> shift;
+        if (pan & 0x80) SoundMixAdd(mix[2 * i], v);
+        if (pan & 0x40) SoundMixAdd(mix[2 * i + 1], v);
+    }
+}
+} // namespace
+
+void Ym2612Render() {
+    const uint32_t start = static_cast<uint32_t>(std::clamp(Ym2612SamplesDone, 0, kSoundMixPairs));
+    const uint32_t n = std::min<uint32_t>(Ym2612StretchLength, kSoundMixPairs - start);
+    int16_t* mix = SoundMixBuffer + start * 2;
+    std::fill(mix, mix + n * 2, int16_t{0});
+    if (!Ym2612AttenuationTable || n == 0) return; // no complete table set: silence
+    for (int ch = 0; ch < 6; ++ch)
+        UpdateChannelSteps(ch);
+    for (int ch = 0; ch < 6; ++ch) {
+        const uint8_t pan = ChannelImage(ch)[0xB4] & 0xC0;
+        if (pan == 0 || (ch == 5 && (Ym2612Registers[0x2B] & 0x80))) continue;
+        RenderChannel(ch, n);
+        MixChannel(pan, mix, n);
+    }
+}
+
+void Ym2612CatchUp() {
+    const uint32_t n = SoundStretchTo(Ym2612LineSamples, Ym2612SamplesDone);
+    if (n == 0) return;
+    Ym2612StretchLength = n;
+    Ym2612Render();
+    Ym2612SamplesDone += static_cast<int32_t>(n);
+}
+
+void Ym2612KeyOnOff(uint8_t value) {
+    Ym2612CatchUp();
+    const int select = value & 7;
+    if (select == 3 || select == 7) return;
+    const int ch = (select & 4) ? 3 + (select & 3) : select;
+    for (int slot = 0; slot < 4; ++slot) {
+        Ym2612Operator& op = Ym2612Operators[ch * 4 + slot];
+        const uint8_t state = op.EnvelopeState;
+        if (value & (0x10 << slot)) {
+            if (state == kYm2612Off || state == kYm2612Release || state == kYm2612Finished) {
+                // The attack resumes from the attenuation the operator has reached.
+                op.EnvelopeCounter = Ym2612AttackInverse[op.EnvelopeCounter >> 20];
+                op.Phase = 0;
+                if (slot == 0) Ym2612FeedbackHistory[ch][0] = Ym2612FeedbackHistory[ch][1] = 0;
+                op.EnvelopeState = kYm2612Attack;
+            }
+        } else if (state == kYm2612Attack) {
+            op.EnvelopeCounter = Ym2612AttackCurve[op.EnvelopeCounter >> 20] << 20;
+            op.EnvelopeState = kYm2612Release;
+        } else if (state == kYm2612Decay || state == kYm2612Sustain) {
+            op.EnvelopeState = kYm2612Release;
+        }
+    }
+}
+
+void Ym2612ApplyKeyRegister() {
+    Ym2612KeyOnOff(Ym2612Registers[0x28]);
+}
+
+void Ym2612FinishDac() {
+    Ym2612DacStreamRecord& dac = Ym2612DacStream;
+    const uint8_t pan = Ym2612PortState.DacPan;
+    if (pan & 0xC0) {
+        const uint32_t n = std::min<uint32_t>(Ym2612FrameSamples, kSoundMixPairs);
+        if (dac.WritePosition < n) std::fill(dac.Bytes + dac.WritePosition, dac.Bytes + n, dac.LastByte);
+        const int shift = (SoundOverdrive & 1) ? 15 : 16;
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t v = ((int32_t{dac.Bytes[i]} - 128) * (1 << 22)) >> shift;
+            if (pan & 0x80) SoundMixAdd(SoundMixBuffer[2 * i], v);
+            if (pan & 0x40) SoundMixAdd(SoundMixBuffer[2 * i + 1], v);
+        }
+    }
+    dac.WritePosition = 0;
+    Ym2612PortState.DacPan = 0;
+}
+
+void Ym2612Reset() {
+    for (int part = 0; part < 2; ++part) {
+        uint8_t* image = Ym2612Registers + part * 256;
+        std::memset(image, 0, 0xB8);
+        image[0xB4] = image[0xB5] = image[0xB6] = 0xC0;
+    }
+    for (Ym2612Operator& op : Ym2612Operators)
+        op = {0xFFFFFFFF, kYm2612Off, 0, 0, 0};
+    std::memset(Ym2612FeedbackHistory, 0, sizeof Ym2612FeedbackHistory);
+    std::memset(Ym2612DacStream.Bytes, 0, sizeof Ym2612DacStream.Bytes);
+    Ym2612DacStream.LastByte = 0x80;
+    Ym2612DacStream.WritePosition = 0;
+}
