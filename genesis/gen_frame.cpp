@@ -4,6 +4,8 @@
 #include "cpu68k/m68k.h"
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
+#include "genesis/vdp_picture.h"
+#include "genesis/vdp_render.h"
 #include "sound/psg.h"
 #include "sound/sound_mix.h"
 #include "sound/ym2612.h"
@@ -13,12 +15,12 @@ uint8_t VdpHintCounter = 0xFF;
 
 namespace {
 
-constexpr uint16_t kStatusPal = 0x0001;
-constexpr uint16_t kStatusF = 0x0080;
-constexpr uint16_t kStatusFifoFull = 0x0100;
-constexpr uint16_t kStatusFifoEmpty = 0x0200;
-constexpr uint16_t kStatusLinePending = 0x0400;
-constexpr uint16_t kStatusFramePending = 0x0800;
+constexpr uint16_t kStatusPal = kVdpStatusPal;
+constexpr uint16_t kStatusF = kVdpStatusFrameIntOccurred;
+constexpr uint16_t kStatusFifoFull = kVdpStatusFifoFull;
+constexpr uint16_t kStatusFifoEmpty = kVdpStatusFifoEmpty;
+constexpr uint16_t kStatusLinePending = kVdpStatusLineIntPending;
+constexpr uint16_t kStatusFramePending = kVdpStatusFrameIntPending;
 
 void Slice(int cycles, int after) {
     M68kContext& x = M68kMainCpu.Context;
@@ -51,7 +53,8 @@ void EndOfFrame() {
 } // namespace
 
 void GenRunFrame() {
-    VdpStartFrameRecords();
+    LineBufferCursor = 0;
+    LinePaletteCursor = 0;
     Ym2612SamplesDone = 0;
     PsgSamplesDone = 0;
     Ym2612RewindDac();
@@ -69,7 +72,7 @@ void GenRunFrame() {
 
     // Line 0: the first line of the vertical blank, with the frame interrupts 109 cycles in.
     VdpUpdateCounters();
-    if (VdpVCounter() == VdpHintCounter) {
+    if (VdpPortState.VCounter == VdpHintCounter) {
         VdpHintCounter = 0xFF;
         status |= kStatusLinePending;
     }
@@ -90,7 +93,7 @@ void GenRunFrame() {
     for (;;) {
         if (++FrameLine == FrameLineCount) return EndOfFrame();
         VdpUpdateCounters();
-        if (VdpDisplayLine() == 0) break;
+        if (VdpPortState.DisplayLine == 0) break;
         Slice(486, 0);
         GenRunZ80Line();
     }
@@ -100,7 +103,7 @@ void GenRunFrame() {
     if (VdpRenderParams.DisplayHeight == 224) VdpWriteBorderLines();
     VdpHintCounter = VdpRegisters[10];
     for (;;) {
-        const uint8_t line = static_cast<uint8_t>(VdpDisplayLine());
+        const uint8_t line = static_cast<uint8_t>(VdpPortState.DisplayLine);
         if (line == VdpHintCounter) {
             VdpHintCounter = static_cast<uint8_t>(line + VdpRegisters[10] + 1);
             status |= kStatusLinePending;

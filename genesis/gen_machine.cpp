@@ -16,7 +16,6 @@
 #include "sound/ym2612.h"
 #include "z80/z80.h"
 
-uint8_t* WorkRam = nullptr;
 uint8_t* Z80Ram = nullptr;
 uint8_t IoRegisters[32];
 uint8_t BootRomOverlay[4096];
@@ -87,9 +86,8 @@ void GenInstallHandlers() {
                                             GenM68kAddressToPointer, GenM68kPointerToAddress};
     const M68kFetchRegion regions[2] = {{RomImage, kRomWindowSize}, {WorkRam, kWorkRamSize}};
     M68kSetFetchRegions(M68kMainCpu, regions, 2);
-    Z80Handlers = Z80HandlerTableRecord{GenZ80Read8,  GenZ80Write8,  GenZ80Read16,          GenZ80Write16,
-                                        GenZ80PortIn, GenZ80PortOut, GenZ80PointerToAddress, GenZ80AddressToPointer};
-    Z80SetFetchBlock(Z80Ram, 0x2000);
+    Z80HandlerTable = Z80HandlerTableRecord{GenZ80Read8,  GenZ80Write8,  GenZ80Read16,           GenZ80Write16,
+                                            GenZ80PortIn, GenZ80PortOut, GenZ80PointerToAddress, GenZ80AddressToPointer};
 }
 
 int GenPowerUp(uint8_t country, uint8_t rateIndex, int power) {
@@ -101,7 +99,7 @@ int GenPowerUp(uint8_t country, uint8_t rateIndex, int power) {
     }
     if (!WorkRam && !(WorkRam = AllocateBlock(kWorkRamSize, M68kFetchGuardBytes))) return 0;
     if (!Z80Ram && !(Z80Ram = AllocateBlock(kZ80RamSize, 0))) return 0;
-    if (!VdpAllocateVram()) return 0;
+    if (!Vram && !(Vram = AllocateBlock(kVramSize, 0))) return 0;
 
     if (country < 3) {
         FrameRate = kCountries[country].frameRate;
@@ -123,7 +121,9 @@ int GenPowerUp(uint8_t country, uint8_t rateIndex, int power) {
 void GenHardReset() {
     GenInstallHandlers();
     ClearCpuBudget();
-    VdpClearMemories();
+    std::memset(Vram, 0, kVramSize);
+    std::memset(Cram, 0, kCramBytes);
+    std::memset(Vsram, 0, kVsramBytes);
     std::memset(IoRegisters + 1, 0, sizeof IoRegisters - 1);
     std::memset(WorkRam, 0, kWorkRamSize);
     std::memset(Z80Ram, 0, kZ80RamSize);
@@ -146,6 +146,6 @@ void GenFreeMemories() {
     delete[] WorkRam;
     delete[] Z80Ram;
     delete[] LargeRomImage;
-    RomImage = WorkRam = Z80Ram = LargeRomImage = nullptr;
-    VdpFreeVram();
+    delete[] Vram;
+    RomImage = WorkRam = Z80Ram = LargeRomImage = Vram = nullptr;
 }

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "genesis/genesis_memory.h"
+
 // ---- memories ------------------------------------------------------------------------------------------
-constexpr uint32_t kWorkRamSize = 0x10000;
 constexpr uint32_t kZ80RamSize = 0x2004;  // 8 KB and four guard bytes (a jump to 0 at 0x2000)
-extern uint8_t* WorkRam;
 extern uint8_t* Z80Ram;
 // The I/O area 0xA10000-0xA1001F, one byte per even address; byte 0 is the version byte.
 extern uint8_t IoRegisters[32];
@@ -33,14 +33,14 @@ const uint8_t* GenM68kAddressToPointer(uint32_t address);
 uint32_t GenM68kPointerToAddress(const uint8_t* pointer);
 
 // ---- the Z80 map and bus -------------------------------------------------------------------------------------
-uint8_t GenZ80Read8(uint32_t address);
-void GenZ80Write8(uint32_t address, uint8_t value);
-uint16_t GenZ80Read16(uint32_t address);
-void GenZ80Write16(uint32_t address, uint16_t value);
-uint8_t GenZ80PortIn(uint32_t port);
-void GenZ80PortOut(uint32_t port, uint8_t value);
-const uint8_t* GenZ80AddressToPointer(uint32_t address);
-uint32_t GenZ80PointerToAddress(const uint8_t* pointer);
+uint8_t GenZ80Read8(uint16_t address);
+void GenZ80Write8(uint16_t address, uint8_t value);
+uint16_t GenZ80Read16(uint16_t address);
+void GenZ80Write16(uint16_t address, uint16_t value);
+uint8_t GenZ80PortIn(uint16_t port);
+void GenZ80PortOut(uint16_t port, uint8_t value);
+const uint8_t* GenZ80AddressToPointer(uint16_t address);
+uint16_t GenZ80PointerToAddress(const uint8_t* pointer);
 void GenZ80LinePosition();
 void GenUpdateZ80Bus();
 void GenRunZ80Line();

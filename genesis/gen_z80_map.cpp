@@ -22,7 +22,7 @@ int M68kCyclesToLineEnd() {
     const int32_t sum = M68kMainCpu.Context.CycleCounter + M68kMainCpu.Context.CyclesAfterSlice;
     if (sum < 0) return 0;
     const int d = sum >> 16;
-    return d < kM68kToZ80Entries ? d : kM68kToZ80Entries - 1;
+    return d < kLineCycles ? d : kLineCycles - 1;
 }
 
 void ResetZ80AndYm() {
@@ -52,7 +52,7 @@ void RunZ80Guarded() {
 
 } // namespace
 
-uint8_t GenZ80Read8(uint32_t address) {
+uint8_t GenZ80Read8(uint16_t address) {
     const uint32_t a = address & 0xFFFF;
     if (a < 0x4000) return Z80Ram[a & 0x1FFF];
     if (a < 0x6000) {
@@ -68,7 +68,7 @@ uint8_t GenZ80Read8(uint32_t address) {
     return GenM68kRead8(Z80BankAddress + (a & 0x7FFF));
 }
 
-void GenZ80Write8(uint32_t address, uint8_t value) {
+void GenZ80Write8(uint16_t address, uint8_t value) {
     const uint32_t a = address & 0xFFFF;
     if (a < 0x4000) {
         Z80Ram[a & 0x1FFF] = value;
@@ -84,29 +84,29 @@ void GenZ80Write8(uint32_t address, uint8_t value) {
     }
 }
 
-uint16_t GenZ80Read16(uint32_t address) {
-    const uint8_t high = GenZ80Read8(address + 1);
+uint16_t GenZ80Read16(uint16_t address) {
+    const uint8_t high = GenZ80Read8(static_cast<uint16_t>(address + 1));
     return static_cast<uint16_t>((high << 8) | GenZ80Read8(address));
 }
 
-void GenZ80Write16(uint32_t address, uint16_t value) {
+void GenZ80Write16(uint16_t address, uint16_t value) {
     GenZ80Write8(address, static_cast<uint8_t>(value));
-    GenZ80Write8(address + 1, static_cast<uint8_t>(value >> 8));
+    GenZ80Write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }
 
-uint8_t GenZ80PortIn(uint32_t) { return 0xFF; }
-void GenZ80PortOut(uint32_t, uint8_t) {}
+uint8_t GenZ80PortIn(uint16_t) { return 0xFF; }
+void GenZ80PortOut(uint16_t, uint8_t) {}
 
 // Every address fetches from the RAM or its mirror.
-const uint8_t* GenZ80AddressToPointer(uint32_t address) { return Z80Ram + (address & 0x1FFF); }
-uint32_t GenZ80PointerToAddress(const uint8_t* pointer) {
-    return static_cast<uint32_t>(pointer - Z80Ram) & 0x1FFF;
+const uint8_t* GenZ80AddressToPointer(uint16_t address) { return Z80Ram + (address & 0x1FFF); }
+uint16_t GenZ80PointerToAddress(const uint8_t* pointer) {
+    return static_cast<uint16_t>((pointer - Z80Ram) & 0x1FFF);
 }
 
 void GenZ80LinePosition() {
     int32_t z = Z80Context.CycleBudget + Z80Context.CyclesAfterSlice;
     if (z < 0) z = 0;
-    if (z >= kZ80ToM68kEntries) z = kZ80ToM68kEntries - 1;
+    if (z >= kZ80LineCycles) z = kZ80LineCycles - 1;
     AccessCyclesToLineEnd = Z80ToM68kCycles[z];
 }
 

@@ -16,6 +16,7 @@
 
 #include "common/shared_state.h"
 #include "genesis/gen_machine.h"
+#include "genesis/gen_pads.h"
 #include "tests/tools/frame_capture.h"
 
 namespace {
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
                 PadButtons[1] &= static_cast<uint8_t>(~p.extraMask);
             }
         }
-        InputMapPads();
+        IoResetSixButtonState();  // as the host does each time it reads the input
         GenRunFrame();
         sound.insert(sound.end(), SoundMixBuffer, SoundMixBuffer + 2 * SamplesPerFrame);
         last = CaptureFrame();
