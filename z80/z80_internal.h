@@ -1,0 +1,281 @@
+// z80/z80_internal.h: the run-local state of the core and the mechanics the instruction routines share:
+// operand fetch, translated and relative jumps, register access, the stack and the flag tables.
+// Internal to the core.
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "z80/z80.h"
+
+static_assert(std::endian::native == std::endian::little, "register halves are addressed as bytes");
+
+namespace z80 {
+
+// ---- run-local state -----------------------------------------------------------------------------------
+// Normal fetch: FetchPointer lies in a window of one page (two where the next page follows in host
+// memory) that starts at FetchFloor, and may be used for a whole instruction while it is below
+// FetchLimit (three bytes short of the window's end, so that four bytes fit). Where an instruction
+// reaches from a page into one held elsewhere, its bytes are copied through AddressToPointer into Stage
+// and run from there; FetchFloor and FetchLimit then both point at Stage, so the next dispatch
+// translates again.
+struct RunState {
+    const uint8_t* FetchPointer;
+    const uint8_t* FetchFloor;
+    const uint8_t* FetchLimit;
+    uint16_t FloorAddress; // the Z80 address of FetchFloor
+    uint8_t A;
+    uint8_t F;
+    uint8_t R;
+    bool Staged; // FetchPointer points into Stage
+    uint8_t Stage[8];
+};
+extern RunState Run;
+
+constexpr ptrdiff_t kFetchWindow = Z80AddressPage - 3;
+
+// The Z80 address of the fetch pointer.
+inline uint16_t FetchAddress() {
+    if (Run.Staged) return static_cast<uint16_t>(Run.FloorAddress + (Run.FetchPointer - Run.Stage));
+    return Z80HandlerTable.PointerToAddress(Run.FetchPointer);
+}
+// Continues execution at a Z80 address (JP, CALL, RET, RST, interrupts, the start of a run).
+void JumpTo(uint16_t address);
+// Called by the dispatcher and the prefix chains when FetchPointer has left its safe window.
+void Refetch();
+
+// ---- instruction stream --------------------------------------------------------------------------------
+inline uint8_t Fetch8() {
+    return *Run.FetchPointer++;
+}
+inline uint16_t Fetch16() {
+    const uint8_t* p = Run.FetchPointer;
+    Run.FetchPointer = p + 2;
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+// JR and DJNZ: the displacement is added to the pointer while the target stays in the window; otherwise
+// the target address is translated.
+inline void RelativeJump(int8_t e) {
+    const ptrdiff_t offset = (Run.FetchPointer - Run.FetchFloor) + e;
+    if (offset >= 0 && offset < Run.FetchLimit - Run.FetchFloor) {
+        Run.FetchPointer = Run.FetchFloor + offset;
+    } else {
+        JumpTo(static_cast<uint16_t>(FetchAddress() + e));
+    }
+}
+
+// ---- registers -----------------------------------------------------------------------------------------
+inline uint8_t& High(uint32_t& slot) {
+    return reinterpret_cast<uint8_t*>(&slot)[1];
+}
+inline uint8_t& Low(uint32_t& slot) {
+    return reinterpret_cast<uint8_t*>(&slot)[0];
+}
+inline uint16_t Get16(const uint32_t& slot) {
+    return static_cast<uint16_t>(slot);
+}
+inline void Set16(uint32_t& slot, uint32_t value) {
+    slot = value & 0xFFFF;
+}
+
+// Index selection: 0 HL, 1 IX, 2 IY.
+template <int Idx> inline uint32_t& IndexSlot() {
+    if constexpr (Idx == 0)
+        return Z80Context.HL;
+    else if constexpr (Idx == 1)
+        return Z80Context.IX;
+    else
+        return Z80Context.IY;
+}
+
+// An 8-bit register by its 3-bit code (6, the memory operand, is not a register). With Idx > 0, H and
+// L stand for the halves of the index register.
+template <int Code, int Idx = 0> inline uint8_t& Reg8() {
+    static_assert(Code != 6);
+    if constexpr (Code == 0)
+        return High(Z80Context.BC);
+    else if constexpr (Code == 1)
+        return Low(Z80Context.BC);
+    else if constexpr (Code == 2)
+        return High(Z80Context.DE);
+    else if constexpr (Code == 3)
+        return Low(Z80Context.DE);
+    else if constexpr (Code == 4)
+        return High(IndexSlot<Idx>());
+    else if constexpr (Code == 5)
+        return Low(IndexSlot<Idx>());
+    else
+        return Run.A;
+}
+
+// A register pair by its 2-bit code: BC, DE, HL (or the index register), SP.
+template <int Code, int Idx = 0> inline uint32_t& Pair() {
+    if constexpr (Code == 0)
+        return Z80Context.BC;
+    else if constexpr (Code == 1)
+        return Z80Context.DE;
+    else if constexpr (Code == 2)
+        return IndexSlot<Idx>();
+    else
+        return Z80Context.SP;
+}
+
+// The address (IX+d) or (IY+d) with d the next instruction byte, or HL.
+template <int Idx> inline uint16_t MemoryOperandAddress() {
+    if constexpr (Idx == 0)
+        return Get16(Z80Context.HL);
+    else
+        return static_cast<uint16_t>(IndexSlot<Idx>() + static_cast<int8_t>(Fetch8()));
+}
+
+// ---- stack ---------------------------------------------------------------------------------------------
+inline void Push(uint16_t value) {
+    const uint16_t sp = static_cast<uint16_t>(Z80Context.SP - 2);
+    Z80HandlerTable.write16(sp, value);
+    Z80Context.SP = sp;
+}
+inline uint16_t Pop() {
+    const uint16_t sp = Get16(Z80Context.SP);
+    const uint16_t value = Z80HandlerTable.read16(sp);
+    Z80Context.SP = static_cast<uint16_t>(sp + 2);
+    return value;
+}
+
+// ---- conditions ----------------------------------------------------------------------------------------
+template <int Cc> inline bool Condition() {
+    const uint8_t f = Run.F;
+    if constexpr (Cc == 0)
+        return !(f & Z80FlagZ);
+    else if constexpr (Cc == 1)
+        return f & Z80FlagZ;
+    else if constexpr (Cc == 2)
+        return !(f & Z80FlagC);
+    else if constexpr (Cc == 3)
+        return f & Z80FlagC;
+    else if constexpr (Cc == 4)
+        return !(f & Z80FlagPV);
+    else if constexpr (Cc == 5)
+        return f & Z80FlagPV;
+    else if constexpr (Cc == 6)
+        return !(f & Z80FlagS);
+    else
+        return f & Z80FlagS;
+}
+
+// ---- flags ---------------------------------------------------------------------------------------------
+constexpr uint8_t kSZ = Z80FlagS | Z80FlagZ;
+constexpr uint8_t kXY = Z80FlagX | Z80FlagY;
+constexpr uint8_t kSZPV = Z80FlagS | Z80FlagZ | Z80FlagPV;
+
+// S, Z, Y, X of a byte; and the same with parity (P/V set for an even number of 1 bits).
+constexpr std::array<uint8_t, 256> MakeSzxy(bool parity) {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+        uint8_t f = static_cast<uint8_t>(v & (Z80FlagS | kXY));
+        if (v == 0) f |= Z80FlagZ;
+        if (parity && (std::popcount(static_cast<unsigned>(v)) & 1) == 0) f |= Z80FlagPV;
+        t[v] = f;
+    }
+    return t;
+}
+inline constexpr std::array<uint8_t, 256> SzxyFlags = MakeSzxy(false);
+inline constexpr std::array<uint8_t, 256> SzpxyFlags = MakeSzxy(true);
+
+inline void Add8(uint8_t s, unsigned carry) {
+    const unsigned a = Run.A, r = a + s + carry;
+    Run.F = static_cast<uint8_t>(SzxyFlags[r & 0xFF] | ((a ^ s ^ r) & Z80FlagH) |
+                                 (((~(a ^ s) & (a ^ r)) & 0x80) >> 5) | (r >> 8));
+    Run.A = static_cast<uint8_t>(r);
+}
+// The flags of A - s - carry; returns the difference.
+inline uint8_t SubFlags(uint8_t s, unsigned carry) {
+    const unsigned a = Run.A, r = a - s - carry;
+    Run.F = static_cast<uint8_t>(SzxyFlags[r & 0xFF] | Z80FlagN | ((a ^ s ^ r) & Z80FlagH) |
+                                 ((((a ^ s) & (a ^ r)) & 0x80) >> 5) | ((r >> 8) & Z80FlagC));
+    return static_cast<uint8_t>(r);
+}
+
+// ALU operation by its 3-bit code: ADD ADC SUB SBC AND XOR OR CP.
+template <int Op> inline void Alu(uint8_t s) {
+    if constexpr (Op == 0)
+        Add8(s, 0);
+    else if constexpr (Op == 1)
+        Add8(s, Run.F & Z80FlagC);
+    else if constexpr (Op == 2)
+        Run.A = SubFlags(s, 0);
+    else if constexpr (Op == 3)
+        Run.A = SubFlags(s, Run.F & Z80FlagC);
+    else if constexpr (Op == 4) {
+        Run.A &= s;
+        Run.F = SzpxyFlags[Run.A] | Z80FlagH;
+    } else if constexpr (Op == 5) {
+        Run.A ^= s;
+        Run.F = SzpxyFlags[Run.A];
+    } else if constexpr (Op == 6) {
+        Run.A |= s;
+        Run.F = SzpxyFlags[Run.A];
+    } else {
+        SubFlags(s, 0);
+        Run.F = static_cast<uint8_t>((Run.F & ~kXY) | (s & kXY)); // X and Y from the operand
+    }
+}
+
+inline uint8_t Inc8(uint8_t v) {
+    const uint8_t r = static_cast<uint8_t>(v + 1);
+    Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | Z80IncFlags[r]);
+    return r;
+}
+inline uint8_t Dec8(uint8_t v) {
+    const uint8_t r = static_cast<uint8_t>(v - 1);
+    Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | Z80DecFlags[r]);
+    return r;
+}
+
+// ADD HL,rr (and the index forms): S, Z, P/V kept.
+inline uint16_t Add16(uint16_t a, uint16_t b) {
+    const uint32_t r = static_cast<uint32_t>(a) + b;
+    Run.F = static_cast<uint8_t>((Run.F & kSZPV) | (((a ^ b ^ r) >> 8) & Z80FlagH) | ((r >> 8) & kXY) |
+                                 (r >> 16));
+    return static_cast<uint16_t>(r);
+}
+
+// Shift or rotate by its 3-bit code: RLC RRC RL RR SLA SRA SLL SRL. Returns the result; the carry out
+// goes to *carry.
+template <int Op> inline uint8_t Shift(uint8_t v, uint8_t& carry) {
+    const unsigned c = Run.F & Z80FlagC;
+    if constexpr (Op == 0) {
+        carry = v >> 7;
+        return static_cast<uint8_t>((v << 1) | (v >> 7));
+    } else if constexpr (Op == 1) {
+        carry = v & 1;
+        return static_cast<uint8_t>((v >> 1) | (v << 7));
+    } else if constexpr (Op == 2) {
+        carry = v >> 7;
+        return static_cast<uint8_t>((v << 1) | c);
+    } else if constexpr (Op == 3) {
+        carry = v & 1;
+        return static_cast<uint8_t>((v >> 1) | (c << 7));
+    } else if constexpr (Op == 4) {
+        carry = v >> 7;
+        return static_cast<uint8_t>(v << 1);
+    } else if constexpr (Op == 5) {
+        carry = v & 1;
+        return static_cast<uint8_t>((v >> 1) | (v & 0x80));
+    } else if constexpr (Op == 6) {
+        carry = v >> 7;
+        return static_cast<uint8_t>((v << 1) | 1);
+    } else {
+        carry = v & 1;
+        return static_cast<uint8_t>(v >> 1);
+    }
+}
+
+// ---- prefix dispatches ---------------------------------------------------------------------------------
+int CbPrefix();
+int EdPrefix();
+int DdPrefix();
+int FdPrefix();
+int DdcbPrefix();
+int FdcbPrefix();
+
+} // namespace z80
