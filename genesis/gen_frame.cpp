@@ -5,7 +5,6 @@
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
 #include "genesis/vdp_picture.h"
-#include "genesis/vdp_render.h"
 #include "sound/psg.h"
 #include "sound/sound_mix.h"
 #include "sound/ym2612.h"

@@ -173,9 +173,10 @@ TEST_F(Genesis, FrameAndLineInterruptsReachTheProgram) {
     if (!LoadProgramOrSkip("frame_irqs")) GTEST_SKIP() << "test programs not assembled";
     // Interval 0x10: lines 16, 33, 50, ..., 220 of 224 (13 per frame).
     for (int f = 0; f < 5; ++f) GenRunFrame();
-    EXPECT_EQ(WorkLong(0), 4u);  // the first frame's interrupt came before the program enabled them
-    EXPECT_EQ(WorkLong(4) % 13, 0u);
-    EXPECT_GE(WorkLong(4), 4u * 13);
+    // The first frame's interrupt falls due while the program still runs with mask 7; it stays
+    // requested and is taken as soon as the program lowers the mask.
+    EXPECT_EQ(WorkLong(0), 5u);
+    EXPECT_EQ(WorkLong(4), 5u * 13);
 }
 
 TEST_F(Genesis, TheZ80RunsOnceReleased) {
@@ -185,6 +186,26 @@ TEST_F(Genesis, TheZ80RunsOnceReleased) {
     EXPECT_EQ(Z80Ram[0x1000], 0x42);
     EXPECT_NE(Z80Ram[0x1001], 0);
     EXPECT_EQ(Z80Running, 1);
+}
+
+TEST_F(Genesis, AZ80ThatResetsItselfThroughItsBankWindowStopsAfterThatInstruction) {
+    // Bank 0xA10000 (bits 15-23 written lowest first), then a write of 0 to 0xA11200 at 0x9200.
+    const std::vector<uint8_t> code = {
+        0x21, 0x00, 0x60,                                                  // LD HL,0x6000
+        0x36, 0, 0x36, 1, 0x36, 0, 0x36, 0, 0x36, 0, 0x36, 0, 0x36, 1, 0x36, 0, 0x36, 1,
+        0xAF,                                                              // XOR A
+        0x32, 0x00, 0x92,                                                  // LD (0x9200),A
+        0x3E, 0x55, 0x32, 0x00, 0x10,                                      // LD A,0x55; LD (0x1000),A
+        0x18, 0xFE};                                                       // JR $
+    std::memcpy(Z80Ram, code.data(), code.size());
+    GenM68kWrite8(0xA11200, 1);  // release the reset: the Z80 runs at the end of the line
+    EXPECT_EQ(Z80Running, 1);
+    GenRunFrame();
+    EXPECT_EQ(Z80BankAddress, 0xA10000u);
+    EXPECT_EQ(Z80ResetLine, 0);
+    EXPECT_EQ(Z80Running, 0);
+    EXPECT_EQ(Z80Ram[0x1000], 0) << "the Z80 ran on after resetting itself";
+    EXPECT_EQ(Z80Context.Pc, 0u);
 }
 
 } // namespace

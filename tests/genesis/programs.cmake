@@ -1,10 +1,10 @@
 # 68000 test programs, assembled at build time into raw cartridge images under
 # ${CMAKE_BINARY_DIR}/tests/programs/ (the tests skip when the cross assembler is missing).
 find_program(TALO_M68K_AS m68k-linux-gnu-as)
-find_program(TALO_M68K_OBJCOPY m68k-linux-gnu-objcopy)
+find_program(TALO_M68K_LD m68k-linux-gnu-ld)
 set(TALO_PROGRAM_DIR ${CMAKE_BINARY_DIR}/tests/programs)
 function(talo_m68k_programs target)
-  if(NOT TALO_M68K_AS OR NOT TALO_M68K_OBJCOPY)
+  if(NOT TALO_M68K_AS OR NOT TALO_M68K_LD)
     return()
   endif()
   set(outputs)
@@ -15,7 +15,7 @@ function(talo_m68k_programs target)
     add_custom_command(OUTPUT ${bin}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TALO_PROGRAM_DIR}
       COMMAND ${TALO_M68K_AS} -m68000 -o ${obj} ${CMAKE_CURRENT_SOURCE_DIR}/${src}
-      COMMAND ${TALO_M68K_OBJCOPY} -O binary ${obj} ${bin}
+      COMMAND ${TALO_M68K_LD} -Ttext=0 --entry=0 --oformat=binary -o ${bin} ${obj}
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${src} VERBATIM)
     list(APPEND outputs ${bin})
   endforeach()
