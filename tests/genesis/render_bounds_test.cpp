@@ -9,6 +9,15 @@
 
 namespace {
 
+// Failures name the case.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
+
 constexpr uint8_t kSentinel = 0xA5;
 
 class BoundsTest : public RenderTest {

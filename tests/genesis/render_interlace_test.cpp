@@ -5,6 +5,15 @@
 
 namespace {
 
+// Failures name the case.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
+
 class InterlaceTest : public RenderTest {
   protected:
     void SetUp() override {
@@ -38,8 +47,10 @@ class InterlaceTest : public RenderTest {
 
 TEST_F(InterlaceTest, A224LineFrameFills480RecordsFromBothFields) {
     ASSERT_EQ(VdpInterlaceMode2, 1);
+    // Rows from 16 on have priority, which sets bit 7 of their pixels: the plane's 512 lines do not
+    // wrap at 256.
     RowCodedPattern(20);
-    FillPlane(kPlaneB, [](unsigned r, unsigned) { return Name(20, r); });
+    FillPlane(kPlaneB, [](unsigned r, unsigned) { return Name(20, r, r >= 16); });
     VdpWriteBorderLines();
     EXPECT_EQ(LineBufferCursor, 16);
     for (int line = 0; line < 224; ++line) {
@@ -58,7 +69,11 @@ TEST_F(InterlaceTest, A224LineFrameFills480RecordsFromBothFields) {
         }
         const unsigned n = static_cast<unsigned>(i - 16); // interlace line 2 x line + field
         ASSERT_EQ(LineBuffer[i].Head, 40u) << i;
-        ASSERT_EQ(Pixels(LineBuffer[i], 8, 8), RowCodedPixels(n >> 4, n & 15)) << i;
+        std::vector<uint8_t> expected = RowCodedPixels(n >> 4, n & 15);
+        if (n >= 256)
+            for (uint8_t& p : expected)
+                p |= 0x80;
+        ASSERT_EQ(Pixels(LineBuffer[i], 8, 8), expected) << i;
     }
     // Line 3: field 0 shows pattern row 6 and field 1 row 7 of cell row 0.
     EXPECT_EQ(Pixels(LineBuffer[16 + 6], 0, 8), RowCodedPixels(0, 6));

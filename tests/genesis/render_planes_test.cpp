@@ -5,6 +5,15 @@
 
 namespace {
 
+// Failures name the case.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
+
 // Column-coded plane: the cell in column c shows pattern 1 + c % 15 in palette (c / 15) & 3, and pattern
 // k's pixel i has colour 1 + (k - 1 + i) % 15, so every column and every pixel within it differ from
 // their neighbours.

@@ -5,6 +5,15 @@
 
 namespace {
 
+// Failures name the case.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
+
 class SpriteTest : public RenderTest {
   protected:
     void SetUp() override {
