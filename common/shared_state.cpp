@@ -29,6 +29,7 @@ uint8_t CurrentCountry = 0;
 uint8_t CurrentWaveFormat = 2;
 uint8_t SoundSuperHQ = 0;
 uint8_t SoundOverdrive = 0;
+char GenesisBIOS[260] = "";
 
 uint8_t* RomImage = nullptr;
 uint8_t* LargeRomImage = nullptr;
@@ -38,3 +39,6 @@ uint8_t BatteryRam[kBatteryRamSize];
 uint8_t SramDisabled = 0;
 BatteryRamRangeRecord BatteryRamRange = {0, 0};
 BatteryRamFileRecord BatteryRamFile = {MachineKind::None, ""};
+
+int32_t VgmLogFramePosition = 0;
+void VgmLogEndFrame() { VgmLogFramePosition -= 44100 / (FrameRate > 0 ? FrameRate : 60); }

@@ -61,6 +61,7 @@ extern uint8_t CurrentCountry;    // a Country
 extern uint8_t CurrentWaveFormat; // a SoundRate index
 extern uint8_t SoundSuperHQ;      // bit 0
 extern uint8_t SoundOverdrive;    // bit 0
+extern char GenesisBIOS[260];     // the Genesis boot ROM file, empty for none
 
 // ---- cartridge and save memory -------------------------------------------------------------------------
 // What the running machine sees as its ROM (the Genesis's 4 MB cartridge window); allocated by the
@@ -83,3 +84,9 @@ struct BatteryRamFileRecord {
     char Path[260];
 };
 extern BatteryRamFileRecord BatteryRamFile;
+
+// ---- the VGM log's frame clock ---------------------------------------------------------------------------
+// 44,100 Hz samples of the VGM log's frame position; every Genesis frame ends by taking one frame's worth
+// off it, whether or not a log is open.
+extern int32_t VgmLogFramePosition;
+void VgmLogEndFrame();

@@ -1,6 +1,6 @@
 // genesis/vdp.h: the Genesis VDP as the rest of the machine sees it: its memories, registers, port
 // record and render parameters, the port routines the memory maps call, the beam counters, palette
-// conversion and the DMA engine.
+// conversion, the DMA engine and the line renderers.
 #pragma once
 #include <cstdint>
 
@@ -132,6 +132,18 @@ void VdpLatchFrame();
 // ---- palette -------------------------------------------------------------------------------------------
 // Converts CRAM entry a / 2 (a even, 0-0x7E) into host colours if it changed since its last conversion.
 void VdpConvertColour(uint32_t cramAddress);
+
+// ---- line renderers ------------------------------------------------------------------------------------
+// Draws display line RenderLine into the LineBuffer record at LineBufferCursor (the record after it is
+// working storage); in interlace mode 2 draws both fields, into that record and the one after it.
+void VdpRenderLine();
+// Draws interlace line 2 x RenderLine + field (0 or 1) into the record at LineBufferCursor.
+void VdpRenderInterlaceLine(uint8_t field);
+// Closes an active line: blanks its record(s) while the display is off or has just been switched on
+// again, and advances LineBufferCursor and LinePaletteCursor.
+void VdpEndLine();
+// The eight border lines (sixteen records in interlace mode 2) above or below a 224-line display.
+void VdpWriteBorderLines();
 
 // ---- DMA -----------------------------------------------------------------------------------------------
 // Cost in 68000 cycles of one word, by entry; each table ends with the mark 0xFF. A word to VRAM costs

@@ -1,0 +1,225 @@
+// The VDP's line renderer: planes B and A with their scroll modes, the window, the plane merge and the
+// left-column blank, the head word, and the ends of lines and the border lines around a short display.
+// Pixels are 8-bit colour indices; the host turns them into colours through the colour table.
+#include <cstring>
+
+#include "common/byte_order.h"
+#include "common/shared_state.h"
+#include "genesis/gen_tables.h"
+#include "genesis/vdp.h"
+#include "genesis/vdp_picture.h"
+#include "genesis/vdp_render_internal.h"
+
+namespace {
+
+VdpRenderParamsRecord& P = VdpRenderParams;
+
+constexpr uint8_t kFree = 0x0F; // occupancy: no opaque sprite pixel at this position yet
+constexpr uint16_t kVflip = 0x1000;
+constexpr uint16_t kHflip = 0x0800;
+
+void ResetSpriteLimits() {
+    const bool h40 = P.CellsPerLine == 40;
+    P.SpritesLeft = h40 ? 20 : 16;
+    P.SpriteCellsLeft = h40 ? 40 : 32;
+    P.SpriteEntriesLeft = h40 ? 80 : 64;
+}
+
+bool Interlaced() {
+    return (VdpInterlaceMode2 & 1) != 0;
+}
+
+// Head word and blank pixels for a record; an index outside LineBuffer writes nothing.
+void BlankRecord(int index, uint32_t head) {
+    if (index < 0 || index >= kLineBufferRecords) return;
+    LineBuffer[index].Head = head;
+    std::memset(LineBuffer[index].Pixels, 0, sizeof LineBuffer[index].Pixels);
+}
+
+// Window cells first to last - 1 of display line `line`, at x = 8 x cell; the window is not scrolled.
+void DrawWindowCells(uint8_t* layer, int width, int first, int last, unsigned line) {
+    const VdpCellRun run = {P.WindowBase + 2u * (line >> 3) * static_cast<unsigned>(P.WindowRowCells), 0x7F,
+                            line & 7};
+    VdpDrawCells(layer, width, 8 * first, static_cast<unsigned>(first), last - first, run, kNormalCells);
+}
+
+// Two-cell vertical scroll: pairs of cells from 16 pixels left of the line, each pair scrolled by its
+// VSRAM pair (plane A the even word, plane B the odd one); the partly visible pair at the left edge
+// repeats pair 0.
+void DrawTwoCellColumns(uint8_t* layer, int width, uint16_t h, uint32_t base, unsigned vsramWord,
+                        unsigned line) {
+    const unsigned mask = static_cast<unsigned>(P.PlaneColumns) - 1;
+    unsigned column = (0u - 2u * (h >> 4) - 2u) & mask;
+    int x = (h & 15) - 16;
+    const int pairs = width / 16 + 1;
+    for (int j = 0; j < pairs; ++j, x += 16, column = (column + 2) & mask) {
+        const unsigned pair = j == 0 ? 0 : static_cast<unsigned>(j) - 1;
+        const uint16_t v = static_cast<uint16_t>(ReadBe16(&Vsram[4 * pair + 2 * vsramWord]) + line);
+        VdpDrawCells(layer, width, x, column, 2, VdpPlaneRun(base, v, P.PlaneHeightMask, kNormalCells),
+                     kNormalCells);
+    }
+}
+
+} // namespace
+
+bool VdpCursorTarget(VdpLineTarget& target) {
+    const int cursor = LineBufferCursor;
+    if (cursor < 0 || cursor + 1 >= kLineBufferRecords) return false;
+    target.record = &LineBuffer[cursor];
+    target.pixels = LineBuffer[cursor].Pixels;
+    target.aLayer = LineBuffer[cursor + 1].Pixels;
+    target.width = P.CellsPerLine == 40 ? 320 : 256;
+    return true;
+}
+
+VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const VdpCellShape& shape) {
+    const uint32_t row = (v & heightMask) >> shape.rowShift;
+    return {base + 2u * row * static_cast<uint32_t>(P.PlaneRowCells),
+            static_cast<unsigned>(P.PlaneColumns) - 1, v & ((1u << shape.rowShift) - 1)};
+}
+
+void VdpExpandCellRow(uint8_t* dst, uint32_t patternOffset, unsigned attribute) {
+    const uint8_t* pattern = &Vram[patternOffset & 0xFFFC];
+    const unsigned first = pattern[0] | pattern[1] << 8;
+    const unsigned second = pattern[2] | pattern[3] << 8;
+    const uint32_t mask = P.AttributeMasks[(attribute >> 13) & 7] * 0x01010101u;
+    // A mirrored cell shows the second pair of bytes first, each group reversed.
+    const bool flip = (attribute & kHflip) != 0;
+    const uint8_t* left = PatternExpandTable[flip ? second : first] + (flip ? 4 : 0);
+    const uint8_t* right = PatternExpandTable[flip ? first : second] + (flip ? 4 : 0);
+    uint32_t l, r;
+    std::memcpy(&l, left, 4);
+    std::memcpy(&r, right, 4);
+    l &= mask;
+    r &= mask;
+    std::memcpy(dst, &l, 4);
+    std::memcpy(dst + 4, &r, 4);
+}
+
+void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+                  const VdpCellShape& shape) {
+    const unsigned lastRow = (1u << shape.rowShift) - 1;
+    for (int i = 0; i < cells; ++i, x += 8, column = (column + 1) & run.columnMask) {
+        if (x <= -8 || x >= width) continue;
+        const unsigned entry = ReadBe16(&Vram[(run.rowBase + 2 * column) & 0xFFFE]);
+        const unsigned row = (entry & kVflip) ? lastRow - run.patternRow : run.patternRow;
+        const uint32_t offset = ((entry & shape.patternMask) << shape.patternShift) + 4 * row;
+        if (x >= 0 && x <= width - 8) {
+            VdpExpandCellRow(layer + x, offset, entry);
+            continue;
+        }
+        // The partly visible cell at either edge keeps only its pixels inside the line.
+        uint8_t cell[8];
+        VdpExpandCellRow(cell, offset, entry);
+        const int from = x < 0 ? -x : 0;
+        const int to = x + 8 > width ? width - x : 8;
+        std::memcpy(layer + x + from, cell + from, static_cast<size_t>(to - from));
+    }
+}
+
+void VdpDrawPlaneRow(uint8_t* layer, int width, uint16_t v, uint16_t h, uint32_t base, uint32_t heightMask,
+                     const VdpCellShape& shape) {
+    const VdpCellRun run = VdpPlaneRun(base, v, heightMask, shape);
+    const unsigned column = (0u - (h >> 3) - 1u) & run.columnMask;
+    VdpDrawCells(layer, width, (h & 7) - 8, column, width / 8 + 1, run, shape);
+}
+
+void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB) {
+    static constexpr unsigned kEntryMask[4] = {0, 7, 0xF8, 0xFFFF};
+    const uint32_t a = (P.HScrollBase + 4 * (line & kEntryMask[VdpRegisters[11] & 3])) & 0xFFFC;
+    hA = ReadBe16(&Vram[a]);
+    hB = ReadBe16(&Vram[a + 2]);
+}
+
+void VdpFinishLine(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
+    uint8_t* pixels = t.pixels;
+    uint8_t* a = t.aLayer;
+    for (int x = 0; x < t.width; x += 8) {
+#pragma GCC unroll 8
+        for (int i = x; i < x + 8; ++i) {
+            pixels[i] = PlaneMergeTable[a[i] << 8 | pixels[i]];
+            a[i] = kFree;
+        }
+    }
+    // The blanked left column shows the backdrop, and its positions count as taken for the sprites.
+    if (VdpRegisters[0] & 0x20) {
+        std::memset(pixels, 0, 8);
+        std::memset(a, 0, 8);
+    }
+    VdpDrawSprites(t, lineY, yMask, shape);
+    t.record->Head = static_cast<uint32_t>(P.CellsPerLine) | ((VdpRegisters[12] & 0x08) ? 0x80u : 0u);
+}
+
+void VdpRenderLine() {
+    ResetSpriteLimits();
+    if (!(VdpRegisters[1] & 0x40)) {
+        P.DisplayState = 1;
+        return;
+    }
+    P.DisplayState = P.DisplayState == 1 ? 2 : 0;
+    if (Interlaced()) {
+        VdpRenderInterlaceLine(0);
+        ++LineBufferCursor;
+        ResetSpriteLimits();
+        VdpRenderInterlaceLine(1);
+        --LineBufferCursor;
+        return;
+    }
+    VdpLineTarget t;
+    if (!VdpCursorTarget(t)) return;
+    const unsigned line = static_cast<unsigned>(P.RenderLine);
+    const int cells = t.width / 8;
+    uint16_t hA, hB;
+    VdpHScrollWords(line, hA, hB);
+    const bool twoCell = (VdpRegisters[11] & 0x04) != 0;
+
+    if (twoCell) {
+        DrawTwoCellColumns(t.pixels, t.width, hB, P.PlaneBBase, 1, line);
+    } else {
+        const uint16_t v = static_cast<uint16_t>(ReadBe16(&Vsram[2]) + line);
+        VdpDrawPlaneRow(t.pixels, t.width, v, hB, P.PlaneBBase, P.PlaneHeightMask, kNormalCells);
+    }
+
+    int first = 0, last = 0; // window cell columns on this line
+    if (P.WindowTop <= P.RenderLine && P.RenderLine < P.WindowBottom) {
+        last = cells;
+    } else if (P.WindowRight > 0 && P.WindowLeft < cells) {
+        first = P.WindowLeft < 0 ? 0 : P.WindowLeft;
+        last = P.WindowRight > cells ? cells : P.WindowRight;
+    }
+    if (first > 0 || last < cells) {
+        if (twoCell) {
+            DrawTwoCellColumns(t.aLayer, t.width, hA, P.PlaneABase, 0, line);
+        } else {
+            const uint16_t v = static_cast<uint16_t>(ReadBe16(&Vsram[0]) + line);
+            VdpDrawPlaneRow(t.aLayer, t.width, v, hA, P.PlaneABase, P.PlaneHeightMask, kNormalCells);
+        }
+    }
+    if (last > first) DrawWindowCells(t.aLayer, t.width, first, last, line);
+
+    VdpFinishLine(t, line + 128, 0x1FF, kNormalCells);
+}
+
+void VdpEndLine() {
+    const bool interlaced = Interlaced();
+    if (!(VdpRegisters[1] & 0x40) || P.DisplayState == 1 || P.DisplayState == 2) {
+        BlankRecord(LineBufferCursor, 40);
+        if (interlaced) BlankRecord(LineBufferCursor + 1, 40);
+    }
+    ++LinePaletteCursor;
+    LineBufferCursor += interlaced ? 2 : 1;
+}
+
+void VdpWriteBorderLines() {
+    if (SkipRender & 1) return;
+    const int records = Interlaced() ? 16 : 8;
+    for (int i = 0; i < records; ++i)
+        BlankRecord(LineBufferCursor + i, 0);
+    LineBufferCursor += records;
+    // Border lines show no palette changes: their records are not applied.
+    for (int i = 0; i < 8; ++i) {
+        const int record = LinePaletteCursor + i;
+        if (record >= 0 && record < kFrameLines) LinePaletteChanges[record][0] &= ~kLinePaletteFlagMask;
+    }
+    LinePaletteCursor += 8;
+}

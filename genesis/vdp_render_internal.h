@@ -1,0 +1,60 @@
+// genesis/vdp_render_internal.h: what the VDP's line renderers (normal and interlace mode 2) share.
+#pragma once
+#include <cstdint>
+
+// Cell shape: normal cells have 8 rows and 32-byte patterns; in interlace mode 2 cells have 16 rows and
+// 64-byte patterns, of which name-table entries reach only the first 1024.
+struct VdpCellShape {
+    unsigned rowShift;     // log2 of the rows per cell
+    unsigned patternShift; // log2 of the bytes per pattern
+    unsigned patternMask;  // pattern-number bits of a name-table entry
+};
+constexpr VdpCellShape kNormalCells = {3, 5, 0x7FF};
+constexpr VdpCellShape kInterlaceCells = {4, 6, 0x3FF};
+
+// The line being drawn: the record's pixel area holds plane B and then the merged line; the next
+// record's pixel area holds plane A (or the window) and then the occupancy row of the sprites.
+struct LineRecord;
+struct VdpLineTarget {
+    LineRecord* record;
+    uint8_t* pixels;
+    uint8_t* aLayer;
+    int width; // 256 or 320 pixels
+};
+
+// The target at LineBufferCursor, or false when the record and the working record after it are not
+// both inside LineBuffer (then nothing may be drawn).
+bool VdpCursorTarget(VdpLineTarget& target);
+
+// One name-table row as a run of cells: where its entries start, how the column index wraps and which
+// pattern row (before vertical flip) it shows.
+struct VdpCellRun {
+    uint32_t rowBase;
+    unsigned columnMask;
+    unsigned patternRow;
+};
+// The run of plane row v (the plane's vertical coordinate) of the plane at base.
+VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const VdpCellShape& shape);
+
+// Eight layer pixels of one cell row from the four pattern bytes at Vram offset patternOffset (a
+// multiple of 4), with the flip, palette and priority of the name-table-style attribute word.
+void VdpExpandCellRow(uint8_t* dst, uint32_t patternOffset, unsigned attribute);
+
+// Draws `cells` cells of the run, from name-table column `column` at line position x on. Cells may
+// start left of the line or run past its end: only the pixels from 0 to width - 1 are written.
+void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+                  const VdpCellShape& shape);
+
+// A whole-screen-scrolled plane row: vertical coordinate v, horizontal scroll word h.
+void VdpDrawPlaneRow(uint8_t* layer, int width, uint16_t v, uint16_t h, uint32_t base, uint32_t heightMask,
+                     const VdpCellShape& shape);
+
+// Plane A's and plane B's horizontal scroll words for display line `line`.
+void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB);
+
+// Merges the planes, blanks the left column when asked, draws the sprites on the line (lineY is the
+// line in sprite coordinates, yMask the bits of a sprite's vertical position) and writes the head word.
+void VdpFinishLine(const VdpLineTarget& target, unsigned lineY, unsigned yMask, const VdpCellShape& shape);
+
+// Walks the sprite list for one line and merges the sprites into target.
+void VdpDrawSprites(const VdpLineTarget& target, unsigned lineY, unsigned yMask, const VdpCellShape& shape);

@@ -1,0 +1,96 @@
+// The VDP's sprites on one line: the walk of the linked sprite list with the per-line limits, the x = 0
+// masking rule and the overflow flag, and the merge of each sprite row over the planes with the
+// occupancy row that decides which sprite keeps a position and raises the collision flag.
+#include "common/byte_order.h"
+#include "genesis/gen_tables.h"
+#include "genesis/vdp.h"
+#include "genesis/vdp_render_internal.h"
+
+namespace {
+
+VdpRenderParamsRecord& P = VdpRenderParams;
+
+constexpr int kNone = -1;
+constexpr unsigned kVflip = 0x1000;
+constexpr unsigned kHflip = 0x0800;
+constexpr int kMaxSpriteCells = 4;
+
+// Merges the first `pixels` pixels of a sprite row at line position q0 on. The first sprite to put an
+// opaque pixel on a position keeps it; later ones only raise the collision flag there. Returns whether a
+// collision was seen.
+bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int q0, const uint8_t* table) {
+    const int from = q0 < 0 ? -q0 : 0;
+    const int to = q0 + pixels > t.width ? t.width - q0 : pixels;
+    bool collision = false;
+    for (int i = from; i < to; ++i) {
+        const unsigned s = row[i];
+        if (!(s & 0x0F)) continue;
+        const int q = q0 + i;
+        if (t.aLayer[q]) {
+            t.pixels[q] = table[s << 8 | t.pixels[q]];
+            t.aLayer[q] = 0;
+        } else {
+            collision = true;
+        }
+    }
+    return collision;
+}
+
+} // namespace
+
+void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
+    const uint8_t* table = (VdpRegisters[12] & 0x08) ? SpriteMergeShadowTable : SpriteMergeTable;
+    bool collision = false;
+    P.PreviousOnLine = kNone;
+    unsigned entry = 0;
+    for (;;) {
+        // Position, size and link come from the table latched for the frame, pattern and x from the
+        // current one.
+        const uint8_t* head = &Vram[(P.SpriteTableLatched + 8 * entry) & 0xFFF8];
+        const unsigned y = ReadBe16(head) & yMask;
+        const unsigned size = head[2];
+        const unsigned link = head[3] & 0x7F;
+        const unsigned rows = ((size & 3) + 1) << shape.rowShift;
+        const unsigned s = lineY - y; // sprite row; wraps above rows when the sprite starts lower
+        if (s >= rows) {
+            if (link == 0) break;
+            entry = link;
+            P.PreviousOnLine = kNone;
+            if (--P.SpriteEntriesLeft <= 0) break;
+            continue;
+        }
+        if (P.SpritesLeft <= 0 || P.SpriteCellsLeft <= 0) {
+            VdpPortState.Status |= kVdpStatusOverflow;
+            break;
+        }
+        const uint8_t* tail = &Vram[((P.SpriteTableBase + 8 * entry) & 0xFFF8) + 4];
+        const unsigned attribute = ReadBe16(tail);
+        const unsigned x = ReadBe16(tail + 2) & 0x1FF;
+        const int cells = static_cast<int>((size >> 2) & 3) + 1;
+        if (x == 0) {
+            // A sprite at x = 0 masks the rest of the line when it comes first or right after a sprite
+            // of this line.
+            if (entry == 0 || static_cast<int>(entry) == P.PreviousOnLine) break;
+        } else if (x > 96 && x < 448) {
+            const unsigned row = (attribute & kVflip) ? rows - 1 - s : s;
+            const uint32_t first = ((attribute & 0x7FF) << shape.patternShift) + 4 * row;
+            const uint32_t columnStep = rows << (shape.patternShift - shape.rowShift);
+            uint8_t pixels[8 * kMaxSpriteCells];
+            for (int k = 0; k < cells; ++k) {
+                const int place = (attribute & kHflip) ? cells - 1 - k : k;
+                VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(k) * columnStep,
+                                 attribute);
+            }
+            const int shown = cells < P.SpriteCellsLeft ? cells : P.SpriteCellsLeft;
+            collision |= MergeSpriteRow(t, pixels, 8 * shown, static_cast<int>(x) - 128, table);
+        }
+        --P.SpritesLeft;
+        P.SpriteCellsLeft -= cells;
+        if (link == 0) break;
+        entry = link;
+        P.PreviousOnLine = static_cast<int>(link);
+        if (--P.SpriteEntriesLeft <= 0) break;
+    }
+    if (collision && !(VdpPortState.Status & kVdpStatusFrameIntOccurred))
+        VdpPortState.Status |= kVdpStatusCollision;
+}
