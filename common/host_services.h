@@ -4,8 +4,8 @@
 #pragma once
 
 struct HostAudioHooks {
-    void (*Close)();  // releases the sound buffers
-    void (*Open)();   // re-creates them for CurrentWaveFormat and FrameRate
+    void (*Close)(); // releases the sound buffers
+    void (*Open)();  // re-creates them for CurrentWaveFormat and FrameRate
 };
 extern HostAudioHooks HostAudio;
 

@@ -41,4 +41,6 @@ BatteryRamRangeRecord BatteryRamRange = {0, 0};
 BatteryRamFileRecord BatteryRamFile = {MachineKind::None, ""};
 
 int32_t VgmLogFramePosition = 0;
-void VgmLogEndFrame() { VgmLogFramePosition -= 44100 / (FrameRate > 0 ? FrameRate : 60); }
+void VgmLogEndFrame() {
+    VgmLogFramePosition -= 44100 / (FrameRate > 0 ? FrameRate : 60);
+}

@@ -67,20 +67,20 @@ using M68kOpHandler = void (*)(M68kCpu& cpu, uint32_t opcode);
 struct M68kCpu {
     M68kContext Context;
     M68kHandlerTable Handlers;
-    int32_t CycleUnit;                  // counter units per 68000 cycle: 65536 main, 40145 sub
-    bool TasWriteBack;                  // TAS on memory writes the byte back (sub instance only)
-    int32_t Cost[M68kMaxCost + 1];      // Cost[n] = n x CycleUnit
-    int32_t ShiftCycles[64];            // M68kShiftCycles: 2n x CycleUnit
+    int32_t CycleUnit;             // counter units per 68000 cycle: 65536 main, 40145 sub
+    bool TasWriteBack;             // TAS on memory writes the byte back (sub instance only)
+    int32_t Cost[M68kMaxCost + 1]; // Cost[n] = n x CycleUnit
+    int32_t ShiftCycles[64];       // M68kShiftCycles: 2n x CycleUnit
 
     // Run-local state.
-    const uint8_t* FetchPointer;        // next unread instruction word
-    const uint8_t* FetchStart;          // the fetch region that FetchPointer lies in
+    const uint8_t* FetchPointer; // next unread instruction word
+    const uint8_t* FetchStart;   // the fetch region that FetchPointer lies in
     const uint8_t* FetchEnd;
 
     M68kFetchRegion Regions[M68kMaxFetchRegions];
     int RegionCount;
 
-    uint32_t StopPc;                    // address of the STOP that set Context.Stopped
+    uint32_t StopPc; // address of the STOP that set Context.Stopped
 };
 
 extern M68kCpu M68kMainCpu;
@@ -114,7 +114,8 @@ bool M68kTestCondition(const M68kCpu& cpu, unsigned condition);
 // Brief-extension-word index address: reads the word at FetchPointer and advances past it.
 uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base);
 
-// Exception entries. Each builds the short frame and charges 34 cycles in place of the raising instruction's cost.
+// Exception entries. Each builds the short frame and charges 34 cycles in place of the raising instruction's
+// cost.
 void M68kRaiseException(M68kCpu& cpu, uint32_t vector);
 void M68kIllegalInstruction(M68kCpu& cpu, uint32_t opcode);
 void M68kLineA(M68kCpu& cpu, uint32_t opcode);

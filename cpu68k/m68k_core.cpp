@@ -10,8 +10,10 @@ constexpr M68kCpu MakeCpu(int32_t cycleUnit, bool tasWriteBack) {
     M68kCpu cpu{};
     cpu.CycleUnit = cycleUnit;
     cpu.TasWriteBack = tasWriteBack;
-    for (int n = 0; n <= M68kMaxCost; ++n) cpu.Cost[n] = n * cycleUnit;
-    for (int n = 0; n < 64; ++n) cpu.ShiftCycles[n] = 2 * n * cycleUnit;
+    for (int n = 0; n <= M68kMaxCost; ++n)
+        cpu.Cost[n] = n * cycleUnit;
+    for (int n = 0; n < 64; ++n)
+        cpu.ShiftCycles[n] = 2 * n * cycleUnit;
     return cpu;
 }
 
@@ -51,24 +53,26 @@ void JumpTo(M68kCpu& c, uint32_t address) {
 void M68kSetFetchRegions(M68kCpu& cpu, const M68kFetchRegion* regions, int count) {
     if (count > M68kMaxFetchRegions) count = M68kMaxFetchRegions;
     if (count < 0) count = 0;
-    for (int i = 0; i < count; ++i) cpu.Regions[i] = regions[i];
+    for (int i = 0; i < count; ++i)
+        cpu.Regions[i] = regions[i];
     cpu.RegionCount = count;
 }
 
 void M68kPackFlags(M68kCpu& cpu) {
     M68kContext& x = cpu.Context;
     const uint8_t f = x.Flags;
-    const uint16_t low = static_cast<uint16_t>((f & M68kFlagC) | ((f & M68kFlagV) ? 0x02 : 0) |
-                                               ((f & M68kFlagZ) ? 0x04 : 0) | ((f & M68kFlagN) ? 0x08 : 0) |
-                                               ((f & M68kFlagX) ? 0x10 : 0));
+    const uint16_t low =
+        static_cast<uint16_t>((f & M68kFlagC) | ((f & M68kFlagV) ? 0x02 : 0) | ((f & M68kFlagZ) ? 0x04 : 0) |
+                              ((f & M68kFlagN) ? 0x08 : 0) | ((f & M68kFlagX) ? 0x10 : 0));
     x.Sr = static_cast<uint16_t>((x.Sr & 0xFF00) | low);
 }
 
 void M68kUnpackFlags(M68kCpu& cpu) {
     M68kContext& x = cpu.Context;
     const uint16_t sr = x.Sr;
-    x.Flags = static_cast<uint8_t>((sr & 0x01) | ((sr & 0x02) ? M68kFlagV : 0) | ((sr & 0x04) ? M68kFlagZ : 0) |
-                                   ((sr & 0x08) ? M68kFlagN : 0) | ((sr & 0x10) ? M68kFlagX : 0));
+    x.Flags =
+        static_cast<uint8_t>((sr & 0x01) | ((sr & 0x02) ? M68kFlagV : 0) | ((sr & 0x04) ? M68kFlagZ : 0) |
+                             ((sr & 0x08) ? M68kFlagN : 0) | ((sr & 0x10) ? M68kFlagX : 0));
     const uint8_t high = static_cast<uint8_t>(sr >> 8);
     if ((high ^ x.SrHighShadow) & 0x20) {
         x.SrHighShadow = high;

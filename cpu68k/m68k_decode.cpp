@@ -24,7 +24,8 @@ void M68kBuildOpcodeTable() {
     static bool built = false;
     if (built) return;
     built = true;
-    for (uint32_t op = 0; op < 0x10000; ++op) M68kOpcodeTable[op] = M68kIllegalInstruction;
+    for (uint32_t op = 0; op < 0x10000; ++op)
+        M68kOpcodeTable[op] = M68kIllegalInstruction;
     m68k::SetOpcodes(M68kOpcodeTable, 0xA000, 0x0FFF, M68kLineA);
     m68k::SetOpcodes(M68kOpcodeTable, 0xF000, 0x0FFF, M68kLineF);
     m68k::InstallImmediateAndBit(M68kOpcodeTable);
@@ -54,6 +55,7 @@ uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base) {
 bool M68kTestCondition(const M68kCpu& cpu, unsigned condition) {
     static constexpr auto kTests = []<unsigned... Cs>(std::integer_sequence<unsigned, Cs...>) {
         return std::array<bool (*)(uint8_t), 16>{m68k::ConditionHolds<Cs>...};
-    }(std::make_integer_sequence<unsigned, 16>{});
+    }
+    (std::make_integer_sequence<unsigned, 16>{});
     return kTests[condition & 15](cpu.Context.Flags);
 }

@@ -60,16 +60,25 @@ void M68kPrivilegeViolation(M68kCpu& cpu, uint32_t) {
     cpu.FetchPointer -= 2;
     M68kRaiseException(cpu, 0x20);
 }
-void M68kChkException(M68kCpu& cpu) { M68kRaiseException(cpu, 0x18); }
-void M68kTrapException(M68kCpu& cpu, uint32_t opcode) { M68kRaiseException(cpu, 0x80 + 4 * (opcode & 15)); }
-void M68kTrapvException(M68kCpu& cpu) { M68kRaiseException(cpu, 0x1C); }
-void M68kDivideByZero(M68kCpu& cpu) { M68kRaiseException(cpu, 0x14); }
+void M68kChkException(M68kCpu& cpu) {
+    M68kRaiseException(cpu, 0x18);
+}
+void M68kTrapException(M68kCpu& cpu, uint32_t opcode) {
+    M68kRaiseException(cpu, 0x80 + 4 * (opcode & 15));
+}
+void M68kTrapvException(M68kCpu& cpu) {
+    M68kRaiseException(cpu, 0x1C);
+}
+void M68kDivideByZero(M68kCpu& cpu) {
+    M68kRaiseException(cpu, 0x14);
+}
 
 void M68kCheckInterrupts(M68kCpu& cpu) {
     M68kContext& x = cpu.Context;
     const unsigned mask = (x.Sr >> 8) & 7;
     unsigned level = 6;
-    while (level > mask && !(x.PendingInterrupts & (1u << level))) --level;
+    while (level > mask && !(x.PendingInterrupts & (1u << level)))
+        --level;
     if (level <= mask) return;
 
     M68kPackFlags(cpu);

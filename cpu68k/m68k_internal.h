@@ -14,14 +14,19 @@ namespace m68k {
 template <int S> constexpr uint32_t MaskOf = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr uint32_t SignOf = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
 
-inline uint32_t SignExtend8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
+inline uint32_t SignExtend8(uint32_t v) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+}
 inline uint32_t SignExtend16(uint32_t v) {
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
 }
 template <int S> inline uint32_t SignExtend(uint32_t v) {
-    if constexpr (S == 1) return SignExtend8(v);
-    else if constexpr (S == 2) return SignExtend16(v);
-    else return v;
+    if constexpr (S == 1)
+        return SignExtend8(v);
+    else if constexpr (S == 2)
+        return SignExtend16(v);
+    else
+        return v;
 }
 
 // ---- cost ----------------------------------------------------------------------------------------
@@ -34,8 +39,12 @@ template <int Cycles> inline void Charge(M68kCpu& c) {
     static_assert(Cycles >= 0 && Cycles <= M68kMaxCost);
     c.Context.CycleCounter -= c.Cost[Cycles];
 }
-inline void Charge(M68kCpu& c, int cycles) { c.Context.CycleCounter -= c.Cost[cycles]; }
-inline void ChargeUnits(M68kCpu& c, int32_t units) { c.Context.CycleCounter -= units; }
+inline void Charge(M68kCpu& c, int cycles) {
+    c.Context.CycleCounter -= c.Cost[cycles];
+}
+inline void ChargeUnits(M68kCpu& c, int32_t units) {
+    c.Context.CycleCounter -= units;
+}
 
 // ---- instruction stream --------------------------------------------------------------------------
 inline uint16_t Fetch16(M68kCpu& c) {
@@ -48,7 +57,9 @@ inline uint32_t Fetch32(M68kCpu& c) {
     return (hi << 16) | Fetch16(c);
 }
 // The 68000 address of the fetch pointer (the next unread instruction word).
-inline uint32_t FetchAddress(M68kCpu& c) { return c.Handlers.PointerToAddress(c.FetchPointer); }
+inline uint32_t FetchAddress(M68kCpu& c) {
+    return c.Handlers.PointerToAddress(c.FetchPointer);
+}
 
 // Continues execution at a 68000 address: translates it through the hooks and finds its fetch region.
 void JumpTo(M68kCpu& c, uint32_t address);
@@ -65,14 +76,20 @@ inline void Branch(M68kCpu& c, int32_t displacement) {
 
 // ---- data memory ---------------------------------------------------------------------------------
 template <int S> inline uint32_t Read(M68kCpu& c, uint32_t address) {
-    if constexpr (S == 1) return c.Handlers.read8(address);
-    else if constexpr (S == 2) return c.Handlers.read16(address);
-    else return c.Handlers.read32(address);
+    if constexpr (S == 1)
+        return c.Handlers.read8(address);
+    else if constexpr (S == 2)
+        return c.Handlers.read16(address);
+    else
+        return c.Handlers.read32(address);
 }
 template <int S> inline void Write(M68kCpu& c, uint32_t address, uint32_t value) {
-    if constexpr (S == 1) c.Handlers.write8(address, static_cast<uint8_t>(value));
-    else if constexpr (S == 2) c.Handlers.write16(address, static_cast<uint16_t>(value));
-    else c.Handlers.write32(address, value);
+    if constexpr (S == 1)
+        c.Handlers.write8(address, static_cast<uint8_t>(value));
+    else if constexpr (S == 2)
+        c.Handlers.write16(address, static_cast<uint16_t>(value));
+    else
+        c.Handlers.write32(address, value);
 }
 
 // Writes the low S bytes of a data register, keeping the rest.
@@ -80,9 +97,15 @@ template <int S> inline void SetDn(M68kCpu& c, unsigned n, uint32_t value) {
     uint32_t& r = c.Context.Regs[n & 7];
     r = (r & ~MaskOf<S>) | (value & MaskOf<S>);
 }
-inline uint32_t& Dn(M68kCpu& c, unsigned n) { return c.Context.Regs[n & 7]; }
-inline uint32_t& An(M68kCpu& c, unsigned n) { return c.Context.Regs[8 + (n & 7)]; }
-inline uint32_t& Rn(M68kCpu& c, unsigned n) { return c.Context.Regs[n & 15]; }
+inline uint32_t& Dn(M68kCpu& c, unsigned n) {
+    return c.Context.Regs[n & 7];
+}
+inline uint32_t& An(M68kCpu& c, unsigned n) {
+    return c.Context.Regs[8 + (n & 7)];
+}
+inline uint32_t& Rn(M68kCpu& c, unsigned n) {
+    return c.Context.Regs[n & 15];
+}
 
 // ---- addressing modes ----------------------------------------------------------------------------
 // The twelve modes in one numbering: mode field 0-6, then 7 + register field for modes 7,0 to 7,4.
@@ -110,9 +133,15 @@ constexpr int ModeOfField(unsigned field) {
 constexpr uint32_t EaField(int mode) {
     return mode < 7 ? static_cast<uint32_t>(mode) << 3 : 0x38u | static_cast<uint32_t>(mode - 7);
 }
-constexpr bool ModeHasRegister(int mode) { return mode < 7; }
-constexpr bool IsMemoryMode(int mode) { return mode >= ModeInd && mode <= ModePcIndex; }
-constexpr bool IsAlterableMemory(int mode) { return mode >= ModeInd && mode <= ModeAbsL; }
+constexpr bool ModeHasRegister(int mode) {
+    return mode < 7;
+}
+constexpr bool IsMemoryMode(int mode) {
+    return mode >= ModeInd && mode <= ModePcIndex;
+}
+constexpr bool IsAlterableMemory(int mode) {
+    return mode >= ModeInd && mode <= ModeAbsL;
+}
 constexpr bool IsControlMode(int mode) {
     return mode == ModeInd || (mode >= ModeDisp && mode <= ModePcIndex);
 }
@@ -136,8 +165,10 @@ template <int M, int S> constexpr int EaCycles() {
 }
 
 template <int S> inline uint32_t AddressStep(unsigned reg) {
-    if constexpr (S == 1) return M68kStepTable[reg & 7];
-    else return S;
+    if constexpr (S == 1)
+        return M68kStepTable[reg & 7];
+    else
+        return S;
 }
 
 // The address of a memory operand (modes (An) to d8(PC,Xn)): consumes its extension words and applies
@@ -178,8 +209,10 @@ template <int M, int S> inline uint32_t EaRead(M68kCpu& c, unsigned reg) {
     } else if constexpr (M == ModeAn) {
         return An(c, reg) & MaskOf<S>;
     } else if constexpr (M == ModeImm) {
-        if constexpr (S == 4) return Fetch32(c);
-        else return Fetch16(c) & MaskOf<S>;
+        if constexpr (S == 4)
+            return Fetch32(c);
+        else
+            return Fetch16(c) & MaskOf<S>;
     } else {
         return Read<S>(c, EaAddress<M, S>(c, reg));
     }
@@ -193,22 +226,31 @@ template <int M, int S> struct EaOperand {
         if constexpr (M != ModeDn && M != ModeAn) address = EaAddress<M, S>(c, r);
     }
     uint32_t Get(M68kCpu& c) const {
-        if constexpr (M == ModeDn) return Dn(c, reg) & MaskOf<S>;
-        else if constexpr (M == ModeAn) return An(c, reg);
-        else return Read<S>(c, address);
+        if constexpr (M == ModeDn)
+            return Dn(c, reg) & MaskOf<S>;
+        else if constexpr (M == ModeAn)
+            return An(c, reg);
+        else
+            return Read<S>(c, address);
     }
     void Set(M68kCpu& c, uint32_t value) const {
-        if constexpr (M == ModeDn) SetDn<S>(c, reg, value);
-        else if constexpr (M == ModeAn) An(c, reg) = value;
-        else Write<S>(c, address, value);
+        if constexpr (M == ModeDn)
+            SetDn<S>(c, reg, value);
+        else if constexpr (M == ModeAn)
+            An(c, reg) = value;
+        else
+            Write<S>(c, address, value);
     }
 };
 
 // Writes an operand of a data-alterable mode (a destination that is not read first).
 template <int M, int S> inline void EaWrite(M68kCpu& c, unsigned reg, uint32_t value) {
-    if constexpr (M == ModeDn) SetDn<S>(c, reg, value);
-    else if constexpr (M == ModeAn) An(c, reg) = value;
-    else Write<S>(c, EaAddress<M, S>(c, reg), value);
+    if constexpr (M == ModeDn)
+        SetDn<S>(c, reg, value);
+    else if constexpr (M == ModeAn)
+        An(c, reg) = value;
+    else
+        Write<S>(c, EaAddress<M, S>(c, reg), value);
 }
 
 // ---- condition codes -----------------------------------------------------------------------------
@@ -221,8 +263,8 @@ template <int S> inline uint8_t FlagsNZ(uint32_t result) {
 }
 // N, Z and V from the result and the overflow word (sign bit = V), C and X from the carry word.
 template <int S> inline uint8_t FlagsFrom(uint32_t res, uint32_t overflow, uint32_t carry) {
-    const uint32_t c = (carry >> SignShift<S>) & 1;
-    return static_cast<uint8_t>(FlagsNZ<S>(res) | (((overflow >> SignShift<S>) & 1) << 3) | (c * 3));
+    const uint32_t c = (carry >> SignShift<S>)&1;
+    return static_cast<uint8_t>(FlagsNZ<S>(res) | (((overflow >> SignShift<S>)&1) << 3) | (c * 3));
 }
 // Flags of dst + src = res: N Z V C, with X = C.
 template <int S> inline uint8_t FlagsAdd(uint32_t src, uint32_t dst, uint32_t res) {
@@ -241,8 +283,10 @@ template <int S> inline void SetLogicFlags(M68kCpu& c, uint32_t result) {
 // The source operand of a two-operand instruction. For the register modes bits 3-0 of the opcode (mode
 // bit 3 and the register) index the sixteen registers, so one handler serves Dn and An sources.
 template <int M, int S> inline uint32_t EaSource(M68kCpu& c, uint32_t opcode) {
-    if constexpr (M == ModeDn || M == ModeAn) return Rn(c, opcode) & MaskOf<S>;
-    else return EaRead<M, S>(c, opcode & 7);
+    if constexpr (M == ModeDn || M == ModeAn)
+        return Rn(c, opcode) & MaskOf<S>;
+    else
+        return EaRead<M, S>(c, opcode & 7);
 }
 // dst + src or dst - src at size S (operands zero-extended); sets N Z V C and X = C.
 template <bool Sub, int S> inline uint32_t AddSub(M68kCpu& c, uint32_t dst, uint32_t src) {
@@ -271,39 +315,59 @@ template <int S> inline void Compare(M68kCpu& c, uint32_t dst, uint32_t src) {
 // condition built in (Bcc, DBcc, Scc to a data register); the same tests as M68kTestCondition.
 template <unsigned Cond> inline bool ConditionHolds(uint8_t f) {
     const bool c = f & M68kFlagC, v = f & M68kFlagV, z = f & M68kFlagZ, n = f & M68kFlagN;
-    if constexpr (Cond == 0) return true;
-    else if constexpr (Cond == 1) return false;
-    else if constexpr (Cond == 2) return !c && !z;
-    else if constexpr (Cond == 3) return c || z;
-    else if constexpr (Cond == 4) return !c;
-    else if constexpr (Cond == 5) return c;
-    else if constexpr (Cond == 6) return !z;
-    else if constexpr (Cond == 7) return z;
-    else if constexpr (Cond == 8) return !v;
-    else if constexpr (Cond == 9) return v;
-    else if constexpr (Cond == 10) return !n;
-    else if constexpr (Cond == 11) return n;
-    else if constexpr (Cond == 12) return n == v;
-    else if constexpr (Cond == 13) return n != v;
-    else if constexpr (Cond == 14) return !z && n == v;
-    else return z || n != v;
+    if constexpr (Cond == 0)
+        return true;
+    else if constexpr (Cond == 1)
+        return false;
+    else if constexpr (Cond == 2)
+        return !c && !z;
+    else if constexpr (Cond == 3)
+        return c || z;
+    else if constexpr (Cond == 4)
+        return !c;
+    else if constexpr (Cond == 5)
+        return c;
+    else if constexpr (Cond == 6)
+        return !z;
+    else if constexpr (Cond == 7)
+        return z;
+    else if constexpr (Cond == 8)
+        return !v;
+    else if constexpr (Cond == 9)
+        return v;
+    else if constexpr (Cond == 10)
+        return !n;
+    else if constexpr (Cond == 11)
+        return n;
+    else if constexpr (Cond == 12)
+        return n == v;
+    else if constexpr (Cond == 13)
+        return n != v;
+    else if constexpr (Cond == 14)
+        return !z && n == v;
+    else
+        return z || n != v;
 }
 
 // Calls f(std::integral_constant<unsigned, C>{}) for every condition code C = 0..15.
 template <typename F> inline void ForEachCondition(F&& f) {
     [&]<unsigned... Cs>(std::integer_sequence<unsigned, Cs...>) {
         (f(std::integral_constant<unsigned, Cs>{}), ...);
-    }(std::make_integer_sequence<unsigned, 16>{});
+    }
+    (std::make_integer_sequence<unsigned, 16>{});
 }
 
-inline bool Supervisor(const M68kCpu& c) { return (c.Context.Sr & 0x2000) != 0; }
+inline bool Supervisor(const M68kCpu& c) {
+    return (c.Context.Sr & 0x2000) != 0;
+}
 
 // ---- table building ------------------------------------------------------------------------------
 // Sets every opcode base | any combination of the bits in vary to the handler.
 void SetOpcodes(M68kOpHandler* table, uint32_t base, uint32_t vary, M68kOpHandler handler);
 // Sets the opcodes of one addressing mode in bits 5-0 (every register for modes 0-6), combined with
 // every value of the bits in vary.
-inline void SetEaOpcodes(M68kOpHandler* table, uint32_t base, uint32_t vary, int mode, M68kOpHandler handler) {
+inline void SetEaOpcodes(M68kOpHandler* table, uint32_t base, uint32_t vary, int mode,
+                         M68kOpHandler handler) {
     SetOpcodes(table, base | EaField(mode), vary | (ModeHasRegister(mode) ? 7u : 0u), handler);
 }
 // The same for a MOVE destination field (mode bits 8-6, register bits 11-9).
@@ -315,7 +379,8 @@ constexpr uint32_t MoveDestField(int mode) {
 template <typename F> inline void ForEachMode(F&& f) {
     [&]<int... Ms>(std::integer_sequence<int, Ms...>) {
         (f(std::integral_constant<int, Ms>{}), ...);
-    }(std::make_integer_sequence<int, ModeCount>{});
+    }
+    (std::make_integer_sequence<int, ModeCount>{});
 }
 
 // Family installers, one per instruction group; each sets the opcodes of its group.

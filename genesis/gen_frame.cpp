@@ -36,7 +36,9 @@ void LineInterruptCheck() {
     }
 }
 
-bool Skipping() { return SkipRender & 1; }
+bool Skipping() {
+    return SkipRender & 1;
+}
 
 void EndOfFrame() {
     if (VdpRenderParams.DisplayHeight == 224) VdpWriteBorderLines();

@@ -20,7 +20,9 @@ void SetYmAccessPosition() {
     AccessCyclesToLineEnd = sum >> 16;
 }
 
-bool IsVdpAddress(uint32_t a) { return (a & 0xE700E0) == 0xC00000; }
+bool IsVdpAddress(uint32_t a) {
+    return (a & 0xE700E0) == 0xC00000;
+}
 
 uint8_t ReadZ80Area(uint32_t a) {
     const uint32_t offset = a & 0x7FFF;
@@ -91,9 +93,12 @@ void GenM68kWrite8(uint32_t address, uint8_t value) {
     }
     if (a < 0xA10020) {
         const uint32_t index = a & 0x1E;
-        if (index == 2) IoWritePort1(value);
-        else if (index == 4) IoWritePort2(value);
-        else IoRegisters[index] = value;
+        if (index == 2)
+            IoWritePort1(value);
+        else if (index == 4)
+            IoWritePort2(value);
+        else
+            IoRegisters[index] = value;
         return;
     }
     if (a < 0xC00000) {

@@ -29,12 +29,15 @@ struct CountryValues {
 constexpr CountryValues kCountries[3] = {{60, 0x80}, {60, 0x00}, {50, 0xC0}};
 
 // Every block the cores fetch from carries the guard bytes an instruction may straddle into.
-uint8_t* AllocateBlock(uint32_t size, uint32_t guard) { return new (std::nothrow) uint8_t[size + guard](); }
+uint8_t* AllocateBlock(uint32_t size, uint32_t guard) {
+    return new (std::nothrow) uint8_t[size + guard]();
+}
 
 void CopyLargeRomWindow() {
     if (!LargeRomImage) return;
     std::memcpy(RomImage, LargeRomImage, kRomWindowSize);
-    for (int i = 0; i < 8; ++i) CartBankRegisters[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 8; ++i)
+        CartBankRegisters[i] = static_cast<uint8_t>(i);
 }
 
 void ResetBusLines() {
@@ -60,13 +63,14 @@ void LoadBootRomOverlay() {
     uint8_t* cartHalf = BootRomOverlay + 2048;
     // A hard reset that comes while the boot ROM is still mapped finds the boot ROM in the window: the
     // cartridge's own first 2 KB are then the ones kept in the cartridge half.
-    const bool bootRomMapped = std::memcmp(RomImage, bootHalf, 2048) == 0 && std::memcmp(bootHalf, cartHalf, 2048) != 0;
+    const bool bootRomMapped =
+        std::memcmp(RomImage, bootHalf, 2048) == 0 && std::memcmp(bootHalf, cartHalf, 2048) != 0;
     if (!bootRomMapped) std::memcpy(cartHalf, RomImage, 2048);
     std::memcpy(bootHalf, cartHalf, 2048);
     if (GenesisBIOS[0] != '\0') {
         if (std::FILE* f = std::fopen(GenesisBIOS, "rb")) {
             const size_t got = std::fread(bootHalf, 1, 2048, f);
-            (void)got;  // a shorter file leaves the cartridge's bytes in the rest
+            (void)got; // a shorter file leaves the cartridge's bytes in the rest
             std::fclose(f);
         }
     }
@@ -81,20 +85,21 @@ void ClearCpuBudget() {
 } // namespace
 
 void GenInstallHandlers() {
-    M68kMainCpu.Handlers = M68kHandlerTable{GenM68kRead8,  GenM68kRead16,  GenM68kRead32,
-                                            GenM68kWrite8, GenM68kWrite16, GenM68kWrite32,
-                                            GenM68kAddressToPointer, GenM68kPointerToAddress};
+    M68kMainCpu.Handlers =
+        M68kHandlerTable{GenM68kRead8,   GenM68kRead16,  GenM68kRead32,           GenM68kWrite8,
+                         GenM68kWrite16, GenM68kWrite32, GenM68kAddressToPointer, GenM68kPointerToAddress};
     const M68kFetchRegion regions[2] = {{RomImage, kRomWindowSize}, {WorkRam, kWorkRamSize}};
     M68kSetFetchRegions(M68kMainCpu, regions, 2);
-    Z80HandlerTable = Z80HandlerTableRecord{GenZ80Read8,  GenZ80Write8,  GenZ80Read16,           GenZ80Write16,
-                                            GenZ80PortIn, GenZ80PortOut, GenZ80PointerToAddress, GenZ80AddressToPointer};
+    Z80HandlerTable =
+        Z80HandlerTableRecord{GenZ80Read8,  GenZ80Write8,  GenZ80Read16,           GenZ80Write16,
+                              GenZ80PortIn, GenZ80PortOut, GenZ80PointerToAddress, GenZ80AddressToPointer};
 }
 
 int GenPowerUp(uint8_t country, uint8_t rateIndex, int power) {
     if (!RomImage) {
         RomImage = AllocateBlock(kRomWindowSize, M68kFetchGuardBytes);
         if (!RomImage) return 0;
-        RomImage[0] = 0x60;  // BRA.S to itself: with no cartridge the 68000 idles at address 0
+        RomImage[0] = 0x60; // BRA.S to itself: with no cartridge the 68000 idles at address 0
         RomImage[1] = 0xFE;
     }
     if (!WorkRam && !(WorkRam = AllocateBlock(kWorkRamSize, M68kFetchGuardBytes))) return 0;

@@ -6,7 +6,7 @@
 #include "genesis/genesis_memory.h"
 
 // ---- memories ------------------------------------------------------------------------------------------
-constexpr uint32_t kZ80RamSize = 0x2004;  // 8 KB and four guard bytes (a jump to 0 at 0x2000)
+constexpr uint32_t kZ80RamSize = 0x2004; // 8 KB and four guard bytes (a jump to 0 at 0x2000)
 extern uint8_t* Z80Ram;
 // The I/O area 0xA10000-0xA1001F, one byte per even address; byte 0 is the version byte.
 extern uint8_t IoRegisters[32];
@@ -22,7 +22,8 @@ void GenInstallHandlers();
 // Frees the memories (the host's machine stop); the next power-up allocates them afresh.
 void GenFreeMemories();
 
-// ---- the 68000 map -----------------------------------------------------------------------------------------
+// ---- the 68000 map
+// -----------------------------------------------------------------------------------------
 uint8_t GenM68kRead8(uint32_t address);
 uint16_t GenM68kRead16(uint32_t address);
 uint32_t GenM68kRead32(uint32_t address);
@@ -32,7 +33,8 @@ void GenM68kWrite32(uint32_t address, uint32_t value);
 const uint8_t* GenM68kAddressToPointer(uint32_t address);
 uint32_t GenM68kPointerToAddress(const uint8_t* pointer);
 
-// ---- the Z80 map and bus -------------------------------------------------------------------------------------
+// ---- the Z80 map and bus
+// -------------------------------------------------------------------------------------
 uint8_t GenZ80Read8(uint16_t address);
 void GenZ80Write8(uint16_t address, uint8_t value);
 uint16_t GenZ80Read16(uint16_t address);
@@ -45,6 +47,7 @@ void GenZ80LinePosition();
 void GenUpdateZ80Bus();
 void GenRunZ80Line();
 
-// ---- the frame -----------------------------------------------------------------------------------------------
-extern uint8_t VdpHintCounter;  // display line of the next line interrupt; 0xFF when none is due
+// ---- the frame
+// -----------------------------------------------------------------------------------------------
+extern uint8_t VdpHintCounter; // display line of the next line interrupt; 0xFF when none is due
 void GenRunFrame();

@@ -94,11 +94,15 @@ void GenZ80Write16(uint16_t address, uint16_t value) {
     GenZ80Write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }
 
-uint8_t GenZ80PortIn(uint16_t) { return 0xFF; }
+uint8_t GenZ80PortIn(uint16_t) {
+    return 0xFF;
+}
 void GenZ80PortOut(uint16_t, uint8_t) {}
 
 // Every address fetches from the RAM or its mirror.
-const uint8_t* GenZ80AddressToPointer(uint16_t address) { return Z80Ram + (address & 0x1FFF); }
+const uint8_t* GenZ80AddressToPointer(uint16_t address) {
+    return Z80Ram + (address & 0x1FFF);
+}
 uint16_t GenZ80PointerToAddress(const uint8_t* pointer) {
     return static_cast<uint16_t>((pointer - Z80Ram) & 0x1FFF);
 }

@@ -10,9 +10,9 @@
 #include "cpu68k/m68k.h"
 
 struct HookCall {
-    char Kind;         // 'R' read, 'W' write
-    int Size;          // 1, 2 or 4
-    uint32_t Address;  // as the core passed it (unmasked)
+    char Kind;        // 'R' read, 'W' write
+    int Size;         // 1, 2 or 4
+    uint32_t Address; // as the core passed it (unmasked)
     uint32_t Value;
     bool operator==(const HookCall&) const = default;
 };
@@ -20,7 +20,7 @@ std::string ToString(const HookCall& call);
 void PrintTo(const HookCall& call, std::ostream* os);
 
 class TestCpu {
-public:
+  public:
     static constexpr uint32_t kMemorySize = 1u << 24;
     static constexpr uint32_t kCodeStart = 0x1000;
     static constexpr uint32_t kStackTop = 0x8000;
@@ -49,8 +49,8 @@ public:
     // Condition codes in the core's layout (M68kFlagC ...), and SR as a whole.
     uint8_t Flags() const { return cpu_.Context.Flags; }
     void SetFlags(uint8_t flags) { cpu_.Context.Flags = flags; }
-    uint16_t Sr();            // packs first
-    void SetSr(uint16_t sr);  // stores SR the way outside code must, exchanging stack pointers as needed
+    uint16_t Sr();           // packs first
+    void SetSr(uint16_t sr); // stores SR the way outside code must, exchanging stack pointers as needed
 
     // Runs with the counter raised by the given number of this instance's cycles.
     void Run(int cycles);
@@ -65,7 +65,7 @@ public:
     void ClearCalls() { calls_.clear(); }
     int Translations() const { return translations_; }
 
-private:
+  private:
     friend struct TestCpuHooks;
     M68kCpu& cpu_;
     int slot_;

@@ -23,7 +23,7 @@ std::vector<uint8_t> LoadProgram(const char* name) {
 
 // A powered-up Genesis (USA, 44.1 kHz) with the given image in the cartridge window, hard-reset.
 class Genesis : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GenFreeMemories();
         GenesisBIOS[0] = '\0';
@@ -62,7 +62,7 @@ TEST_F(Genesis, CountryValuesAndUnknownCountry) {
     EXPECT_EQ(FrameRate, 50);
     EXPECT_EQ(IoVersion, 0xC0);
     EXPECT_EQ(SamplesPerFrame, 882);
-    ASSERT_EQ(GenPowerUp(3, 2, 0), 1);  // unknown: keeps the previous values
+    ASSERT_EQ(GenPowerUp(3, 2, 0), 1); // unknown: keeps the previous values
     EXPECT_EQ(FrameRate, 50);
     EXPECT_EQ(CurrentCountry, 3);
     GenRunFrame();
@@ -75,14 +75,14 @@ TEST_F(Genesis, CountryValuesAndUnknownCountry) {
 
 struct MapCase {
     const char* name;
-    char op;  // 'b' byte read, 'w' word read
+    char op; // 'b' byte read, 'w' word read
     uint32_t address;
     uint32_t expected;
 };
 
 TEST_F(Genesis, MapReadsOfUnmappedAndControlAddresses) {
-    GenM68kWrite8(0xA11200, 1);  // release the Z80's reset
-    GenM68kWrite8(0xA11100, 1);  // and request its bus
+    GenM68kWrite8(0xA11200, 1); // release the Z80's reset
+    GenM68kWrite8(0xA11100, 1); // and request its bus
     const MapCase cases[] = {
         {"bus_request_read_inverted", 'b', 0xA11100, 0xFE},
         {"bus_request_word", 'w', 0xA11100, 0xFEFF},
@@ -105,7 +105,7 @@ TEST_F(Genesis, WritesToTheWindowAndVersionByte) {
     RomImage[0x1000] = 0x12;
     GenM68kWrite8(0x001000, 0x34);
     EXPECT_EQ(RomImage[0x1000], 0x12);
-    GenM68kWrite8(0xA10001, 0xC0);  // the program rewrites the version byte: 50 Hz frames follow
+    GenM68kWrite8(0xA10001, 0xC0); // the program rewrites the version byte: 50 Hz frames follow
     EXPECT_EQ(IoVersion, 0xC0);
     GenRunFrame();
     EXPECT_EQ(FrameLineCount, 313);
@@ -125,7 +125,8 @@ TEST_F(Genesis, FetchFromIoAndVdpRangesReadsWorkRam) {
 }
 
 TEST_F(Genesis, ZeroBankWritesSelectTheVdp) {
-    for (int bit : {0, 0, 0, 0, 0, 0, 0, 1, 1}) GenZ80Write8(0x6000, static_cast<uint8_t>(bit));
+    for (int bit : {0, 0, 0, 0, 0, 0, 0, 1, 1})
+        GenZ80Write8(0x6000, static_cast<uint8_t>(bit));
     EXPECT_EQ(Z80BankAddress, 0xC00000u);
     EXPECT_EQ(GenZ80PortIn(0x12), 0xFF);
     EXPECT_EQ(GenZ80AddressToPointer(0x2005), Z80Ram + 5);
@@ -144,7 +145,7 @@ TEST_F(Genesis, BootRomOverlaySwitchesAndSurvivesAHardReset) {
     GenHardReset();
     EXPECT_EQ(RomImage[0], 0xB0);
     EXPECT_EQ(RomImage[0x800], 0xCA);
-    GenHardReset();  // still mapped: the cartridge's own bytes must not be lost
+    GenHardReset(); // still mapped: the cartridge's own bytes must not be lost
     GenM68kWrite8(0xA14101, 1);
     EXPECT_EQ(RomImage[0], 0xCA);
     GenM68kWrite8(0xA14101, 0);
@@ -172,7 +173,8 @@ TEST_F(Genesis, SoftResetKeepsMemoriesAndHardResetClearsThem) {
 TEST_F(Genesis, FrameAndLineInterruptsReachTheProgram) {
     if (!LoadProgramOrSkip("frame_irqs")) GTEST_SKIP() << "test programs not assembled";
     // Interval 0x10: lines 16, 33, 50, ..., 220 of 224 (13 per frame).
-    for (int f = 0; f < 5; ++f) GenRunFrame();
+    for (int f = 0; f < 5; ++f)
+        GenRunFrame();
     // The first frame's interrupt falls due while the program still runs with mask 7; it stays
     // requested and is taken as soon as the program lowers the mask.
     EXPECT_EQ(WorkLong(0), 5u);
@@ -190,15 +192,15 @@ TEST_F(Genesis, TheZ80RunsOnceReleased) {
 
 TEST_F(Genesis, AZ80ThatResetsItselfThroughItsBankWindowStopsAfterThatInstruction) {
     // Bank 0xA10000 (bits 15-23 written lowest first), then a write of 0 to 0xA11200 at 0x9200.
-    const std::vector<uint8_t> code = {
-        0x21, 0x00, 0x60,                                                  // LD HL,0x6000
-        0x36, 0, 0x36, 1, 0x36, 0, 0x36, 0, 0x36, 0, 0x36, 0, 0x36, 1, 0x36, 0, 0x36, 1,
-        0xAF,                                                              // XOR A
-        0x32, 0x00, 0x92,                                                  // LD (0x9200),A
-        0x3E, 0x55, 0x32, 0x00, 0x10,                                      // LD A,0x55; LD (0x1000),A
-        0x18, 0xFE};                                                       // JR $
+    const std::vector<uint8_t> code = {0x21, 0x00, 0x60, // LD HL,0x6000
+                                       0x36, 0,    0x36, 1,    0x36, 0,    0x36, 0,    0x36,
+                                       0,    0x36, 0,    0x36, 1,    0x36, 0,    0x36, 1,
+                                       0xAF,                         // XOR A
+                                       0x32, 0x00, 0x92,             // LD (0x9200),A
+                                       0x3E, 0x55, 0x32, 0x00, 0x10, // LD A,0x55; LD (0x1000),A
+                                       0x18, 0xFE};                  // JR $
     std::memcpy(Z80Ram, code.data(), code.size());
-    GenM68kWrite8(0xA11200, 1);  // release the reset: the Z80 runs at the end of the line
+    GenM68kWrite8(0xA11200, 1); // release the reset: the Z80 runs at the end of the line
     EXPECT_EQ(Z80Running, 1);
     GenRunFrame();
     EXPECT_EQ(Z80BankAddress, 0xA10000u);

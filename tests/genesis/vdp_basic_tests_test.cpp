@@ -45,7 +45,9 @@ RgbPicture RunCartridge(int frames, const std::vector<Press>& presses) {
     return picture;
 }
 
-bool Present() { return std::ifstream(kCartridge).good(); }
+bool Present() {
+    return std::ifstream(kCartridge).good();
+}
 
 constexpr uint8_t kDown = 0x02, kA = 0x40;
 
@@ -75,7 +77,8 @@ TEST_P(VdpBasicTestsItem, ReportsPass) {
     if (!Present()) GTEST_SKIP() << "../shared/testdata/genesis/vdp-basic-tests.gen is not there";
     std::vector<Press> presses;
     int frame = 300;
-    for (int i = 0; i < GetParam(); ++i, frame += 10) presses.push_back({frame, kDown});
+    for (int i = 0; i < GetParam(); ++i, frame += 10)
+        presses.push_back({frame, kDown});
     presses.push_back({frame + 10, kA});
     int green = 0, red = 0;
     CountResults(RunCartridge(frame + 260, presses), green, red);

@@ -17,7 +17,8 @@ uint32_t RgbPicture::At(int x, int y) const {
 int RgbPicture::DistinctColours(int x0, int y0, int x1, int y1) const {
     std::set<uint32_t> colours;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) colours.insert(At(x, y));
+        for (int x = x0; x < x1; ++x)
+            colours.insert(At(x, y));
     return static_cast<int>(colours.size());
 }
 
@@ -43,8 +44,9 @@ void ApplyPaletteRecord(uint32_t* record) {
     for (int n = 0; n < kColourBankEntries; ++n) {
         if (!(record[n] & kLinePaletteEntryFlag)) continue;
         const uint32_t colour = (record[n] & 0xFFFF) * 0x10001;
-        for (int bank : {0, 1, 2, 3, 5, 6}) ColourTable[bank * kColourBankEntries + n] = colour;
-        const uint32_t halved = colour >> 1;  // the components' low bits are clear
+        for (int bank : {0, 1, 2, 3, 5, 6})
+            ColourTable[bank * kColourBankEntries + n] = colour;
+        const uint32_t halved = colour >> 1; // the components' low bits are clear
         ColourTable[4 * kColourBankEntries + n] = halved;
         ColourTable[7 * kColourBankEntries + n] = halved + highlight;
         record[n] &= ~kLinePaletteFlagMask;
@@ -108,7 +110,8 @@ bool WritePng(const RgbPicture& picture, const std::string& path) {
 
 namespace {
 void PutLe(std::FILE* f, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+    for (int i = 0; i < bytes; ++i)
+        std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
 }
 } // namespace
 
@@ -120,14 +123,15 @@ bool WriteWav(const std::vector<int16_t>& samples, int rate, const std::string& 
     PutLe(f, 36 + dataBytes, 4);
     std::fputs("WAVEfmt ", f);
     PutLe(f, 16, 4);
-    PutLe(f, 1, 2);  // PCM
-    PutLe(f, 2, 2);  // stereo
+    PutLe(f, 1, 2); // PCM
+    PutLe(f, 2, 2); // stereo
     PutLe(f, static_cast<uint32_t>(rate), 4);
     PutLe(f, static_cast<uint32_t>(rate) * 4, 4);
     PutLe(f, 4, 2);
     PutLe(f, 16, 2);
     std::fputs("data", f);
     PutLe(f, dataBytes, 4);
-    for (int16_t s : samples) PutLe(f, static_cast<uint16_t>(s), 2);
+    for (int16_t s : samples)
+        PutLe(f, static_cast<uint16_t>(s), 2);
     return std::fclose(f) == 0;
 }

@@ -9,9 +9,9 @@
 struct RgbPicture {
     int Width = 0;
     int Height = 0;
-    std::vector<uint8_t> Pixels;  // RGB, 3 bytes per pixel, row after row
+    std::vector<uint8_t> Pixels; // RGB, 3 bytes per pixel, row after row
 
-    uint32_t At(int x, int y) const;  // 0xRRGGBB
+    uint32_t At(int x, int y) const; // 0xRRGGBB
     int DistinctColours(int x0, int y0, int x1, int y1) const;
 };
 

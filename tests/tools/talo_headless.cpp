@@ -24,8 +24,8 @@ namespace {
 struct Press {
     int frame;
     int hold;
-    uint8_t mainMask;   // bits to clear in the main byte
-    uint8_t extraMask;  // bits to clear in the extra byte
+    uint8_t mainMask;  // bits to clear in the main byte
+    uint8_t extraMask; // bits to clear in the extra byte
 };
 
 bool ParseButtons(const std::string& s, uint8_t& mainMask, uint8_t& extraMask) {
@@ -42,9 +42,11 @@ bool ParseButtons(const std::string& s, uint8_t& mainMask, uint8_t& extraMask) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: talo_headless CARTRIDGE [--frames N] [--png FILE] [--wav FILE] [--country usa|japan|europe]\n"
-                 "                     [--rate 11025|22050|44100] [--press FRAME:BUTTONS[:HOLD]]... [--shot FRAME:FILE]...\n");
+    std::fprintf(
+        stderr,
+        "usage: talo_headless CARTRIDGE [--frames N] [--png FILE] [--wav FILE] [--country usa|japan|europe]\n"
+        "                     [--rate 11025|22050|44100] [--press FRAME:BUTTONS[:HOLD]]... [--shot "
+        "FRAME:FILE]...\n");
     return 2;
 }
 
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
                 PadButtons[1] &= static_cast<uint8_t>(~p.extraMask);
             }
         }
-        IoResetSixButtonState();  // as the host does each time it reads the input
+        IoResetSixButtonState(); // as the host does each time it reads the input
         GenRunFrame();
         sound.insert(sound.end(), SoundMixBuffer, SoundMixBuffer + 2 * SamplesPerFrame);
         last = CaptureFrame();

@@ -1,0 +1,46 @@
+| Plays one steady tone: on the PSG (channel 0, period 254: 440.4 Hz at full volume) when the byte at
+| 0x200 is 0, or on YM2612 channel 1 (algorithm 7, only operator 4 sounding, block 4, F-number 1083:
+| about 440 Hz) when it is 1.
+        .org    0
+        .long   0x00FFFE00
+        .long   start
+        .org    0x200
+which:  .byte   0, 0
+psg:    .byte   0x8E, 0x0F, 0x90, 0xBF, 0xDF, 0xFF
+psgend:
+| YM2612 part I register, value pairs.
+ym:     .byte   0x22, 0x00, 0x27, 0x00, 0x28, 0x00, 0x2B, 0x00
+        .byte   0x30, 0x01, 0x34, 0x01, 0x38, 0x01, 0x3C, 0x01
+        .byte   0x40, 0x7F, 0x44, 0x7F, 0x48, 0x7F, 0x4C, 0x00
+        .byte   0x50, 0x1F, 0x54, 0x1F, 0x58, 0x1F, 0x5C, 0x1F
+        .byte   0x60, 0x00, 0x64, 0x00, 0x68, 0x00, 0x6C, 0x00
+        .byte   0x70, 0x00, 0x74, 0x00, 0x78, 0x00, 0x7C, 0x00
+        .byte   0x80, 0x0F, 0x84, 0x0F, 0x88, 0x0F, 0x8C, 0x0F
+        .byte   0x90, 0x00, 0x94, 0x00, 0x98, 0x00, 0x9C, 0x00
+        .byte   0xB0, 0x07, 0xB4, 0xC0, 0xA4, 0x24, 0xA0, 0x3B
+        .byte   0x28, 0xF0
+ymend:
+        .even
+start:
+        move.w  #0x2700, %sr
+        tst.b   which
+        bne.s   fm
+        lea     psg, %a0
+        lea     0xC00011, %a1
+        moveq   #psgend-psg-1, %d0
+1:      move.b  (%a0)+, (%a1)
+        dbra    %d0, 1b
+        bra.s   idle
+fm:     move.w  #0x0100, 0xA11100       | hold the Z80 off the bus
+        move.w  #0x0100, 0xA11200       | and out of reset, which also releases the YM2612
+        lea     ym, %a0
+        lea     0xA04000, %a1
+        moveq   #(ymend-ym)/2-1, %d0
+2:      btst    #7, (%a1)               | wait while the chip is busy
+        bne.s   2b
+        move.b  (%a0)+, (%a1)
+3:      btst    #7, (%a1)
+        bne.s   3b
+        move.b  (%a0)+, 1(%a1)
+        dbra    %d0, 2b
+idle:   bra.s   idle
