@@ -8,22 +8,19 @@
 #include <vector>
 
 #include "cpu68k/m68k.h"
+#include "tests/cpu68k/instr_case.h"
 #include "tests/cpu68k/test_cpu.h"
 
 // Register numbers of the sixteen-register array.
 enum RegisterName : int { D0, D1, D2, D3, D4, D5, D6, D7, A0, A1, A2, A3, A4, A5, A6, A7 };
 
-constexpr uint8_t kC = M68kFlagC, kX = M68kFlagX, kV = M68kFlagV, kZ = M68kFlagZ, kN = M68kFlagN;
-
-struct RegValue {
-    int reg;
-    uint32_t value;
-};
-struct MemValue {
-    uint32_t address;
-    int size; // 1, 2 or 4
-    uint32_t value;
-};
+using instr_test::kC;
+using instr_test::kN;
+using instr_test::kV;
+using instr_test::kX;
+using instr_test::kZ;
+using instr_test::MemValue;
+using instr_test::RegValue;
 
 struct InstructionCase {
     const char* name;
@@ -42,18 +39,6 @@ inline void PrintTo(const InstructionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-inline void PokeValue(TestCpu& t, const MemValue& m) {
-    if (m.size == 1)
-        t.PokeByte(m.address, static_cast<uint8_t>(m.value));
-    else if (m.size == 2)
-        t.PokeWord(m.address, static_cast<uint16_t>(m.value));
-    else
-        t.PokeLong(m.address, m.value);
-}
-inline uint32_t PeekValue(const TestCpu& t, const MemValue& m) {
-    return m.size == 1 ? t.PeekByte(m.address) : m.size == 2 ? t.PeekWord(m.address) : t.PeekLong(m.address);
-}
-
 inline void RunInstructionCase(const InstructionCase& c, M68kCpu& instance = M68kMainCpu) {
     TestCpu t(instance);
     t.Place(TestCpu::kCodeStart, c.code);
@@ -66,14 +51,14 @@ inline void RunInstructionCase(const InstructionCase& c, M68kCpu& instance = M68
         expected[r.reg] = r.value;
     t.SetFlags(c.flags);
     for (const MemValue& m : c.memory)
-        PokeValue(t, m);
+        instr_test::Poke(t, m);
     t.RunOne();
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(t.Ctx().Regs[i], expected[i]) << (i < 8 ? "D" : "A") << (i & 7);
     }
     EXPECT_EQ(int(t.Flags()), int(c.flagsOut));
     for (const MemValue& m : c.memoryOut)
-        EXPECT_EQ(PeekValue(t, m), m.value) << std::hex << m.address;
+        EXPECT_EQ(instr_test::Peek(t, m), m.value) << std::hex << m.address;
     EXPECT_EQ(t.CyclesCharged(), c.cycles);
     EXPECT_EQ(t.Ctx().Pc, TestCpu::kCodeStart + 2 * c.code.size());
     if (!c.calls.empty()) {
