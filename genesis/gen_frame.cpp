@@ -5,9 +5,7 @@
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
 #include "genesis/vdp_picture.h"
-#include "sound/psg.h"
-#include "sound/sound_mix.h"
-#include "sound/ym2612.h"
+#include "sound/sound_frame.h"
 #include "z80/z80.h"
 
 uint8_t VdpHintCounter = 0xFF;
@@ -42,12 +40,7 @@ bool Skipping() {
 
 void EndOfFrame() {
     if (VdpRenderParams.DisplayHeight == 224) VdpWriteBorderLines();
-    Ym2612RebaseTimers();
-    Ym2612CatchUp();
-    Ym2612FinishDac();
-    SoundResample();
-    PsgCatchUp();
-    PsgMixDown();
+    SoundEndGenesisFrame();
     VgmLogEndFrame();
 }
 
@@ -56,9 +49,7 @@ void EndOfFrame() {
 void GenRunFrame() {
     LineBufferCursor = 0;
     LinePaletteCursor = 0;
-    Ym2612SamplesDone = 0;
-    PsgSamplesDone = 0;
-    Ym2612RewindDac();
+    SoundStartGenesisFrame();
     FrameLine = 0;
     GenInstallHandlers();
     uint16_t& status = VdpPortState.Status;

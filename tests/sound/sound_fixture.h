@@ -8,6 +8,7 @@
 
 #include "common/shared_state.h"
 #include "sound/psg.h"
+#include "sound/sound_frame.h"
 #include "sound/sound_mix.h"
 #include "sound/ym2612.h"
 #include "sound/ym2612_tables.h"
@@ -48,21 +49,14 @@ struct SoundMachine {
     }
 
     void StartFrame() {
-        Ym2612SamplesDone = 0;
-        PsgSamplesDone = 0;
-        Ym2612RewindDac();
+        SoundStartGenesisFrame();
         FrameLine = 0;
         AccessCyclesToLineEnd = 486;
     }
     // The end of a Genesis frame: every chip completes the frame into SoundMixBuffer.
     void EndFrame() {
         FrameLine = FrameLineCount;
-        Ym2612RebaseTimers();
-        Ym2612CatchUp();
-        Ym2612FinishDac();
-        SoundResample();
-        PsgCatchUp();
-        PsgMixDown();
+        SoundEndGenesisFrame();
     }
     // Runs whole frames and returns their left (or right) samples.
     std::vector<int> RunFrames(int frames, int side = 0) {
