@@ -114,23 +114,30 @@ void M68kRun(M68kCpu& cpu) {
     if (x.Stopped && x.Pc != cpu.StopPc) x.Stopped = 0;
     m68k::JumpTo(cpu, x.Pc);
     for (;;) {
-        if (x.PendingInterrupts) {
-            if (x.PendingInterrupts & 0x80) {
+        // One test covers the three reasons not to go straight on: a pending interrupt or held bus,
+        // a used-up budget, and a fetch pointer at the end of its region.
+        if (__builtin_expect(x.PendingInterrupts | (x.CycleCounter < 0) | (cpu.FetchPointer >= cpu.FetchEnd),
+                             0)) {
+            if (x.PendingInterrupts) {
+                if (x.PendingInterrupts & 0x80) {
+                    x.Pc = cpu.Handlers.PointerToAddress(cpu.FetchPointer);
+                    x.CycleCounter = -1;
+                    return;
+                }
+                M68kCheckInterrupts(cpu);
+            }
+            if (x.CycleCounter < 0) {
                 x.Pc = cpu.Handlers.PointerToAddress(cpu.FetchPointer);
-                x.CycleCounter = -1;
                 return;
             }
-            M68kCheckInterrupts(cpu);
+            if (cpu.FetchPointer >= cpu.FetchEnd) {
+                // Ran off the end of the fetch region: continue at the same 68000 address, translated anew.
+                m68k::JumpTo(cpu, cpu.Handlers.PointerToAddress(cpu.FetchPointer));
+            }
         }
-        if (x.CycleCounter < 0) {
-            x.Pc = cpu.Handlers.PointerToAddress(cpu.FetchPointer);
-            return;
-        }
-        if (cpu.FetchPointer >= cpu.FetchEnd) {
-            // Ran off the end of the fetch region: continue at the same 68000 address, translated anew.
-            m68k::JumpTo(cpu, cpu.Handlers.PointerToAddress(cpu.FetchPointer));
-        }
-        const uint32_t opcode = m68k::Fetch16(cpu);
+        const uint8_t* p = cpu.FetchPointer;
+        cpu.FetchPointer = p + 2;
+        const uint32_t opcode = (static_cast<uint32_t>(p[0]) << 8) | p[1];
         M68kOpcodeTable[opcode](cpu, opcode);
     }
 }
