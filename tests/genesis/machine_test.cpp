@@ -179,6 +179,9 @@ TEST_F(Genesis, FrameAndLineInterruptsReachTheProgram) {
     // requested and is taken as soon as the program lowers the mask.
     EXPECT_EQ(WorkLong(0), 5u);
     EXPECT_EQ(WorkLong(4), 5u * 13);
+    // Each handler runs on the line whose interrupt it serves.
+    for (int n = 0; n < 5 * 13; ++n)
+        EXPECT_EQ(WorkRam[0x100 + n], 16 + 17 * (n % 13)) << "interrupt " << n;
 }
 
 TEST_F(Genesis, TheZ80RunsOnceReleased) {
@@ -208,6 +211,37 @@ TEST_F(Genesis, AZ80ThatResetsItselfThroughItsBankWindowStopsAfterThatInstructio
     EXPECT_EQ(Z80Running, 0);
     EXPECT_EQ(Z80Ram[0x1000], 0) << "the Z80 ran on after resetting itself";
     EXPECT_EQ(Z80Context.Pc, 0u);
+}
+
+TEST_F(Genesis, TheZ80ReachesWorkRamThroughItsBankWindow) {
+    // Bank 0xFF8000 (nine ones), then 0x42 to Z80 0x8010, the 68000's 0xFF8010.
+    std::vector<uint8_t> code = {0x21, 0x00, 0x60}; // LD HL,0x6000
+    for (int i = 0; i < 9; ++i)
+        code.insert(code.end(), {0x36, 1});
+    code.insert(code.end(), {0x3E, 0x42, 0x32, 0x10, 0x80, 0x18, 0xFE}); // LD A,0x42; LD (0x8010),A; JR $
+    std::memcpy(Z80Ram, code.data(), code.size());
+    GenM68kWrite8(0xA11200, 1);
+    GenRunFrame();
+    EXPECT_EQ(Z80BankAddress, 0xFF8000u);
+    EXPECT_EQ(WorkRam[0x8010], 0x42);
+}
+
+TEST_F(Genesis, VdpBasicTestsLeavesItsMenuInVram) {
+    std::ifstream in(std::string(TALO_TESTDATA_DIR) + "/genesis/vdp-basic-tests.gen", std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), {});
+    if (image.empty()) GTEST_SKIP() << "../shared/testdata/genesis/vdp-basic-tests.gen is not there";
+    Load(image);
+    for (int f = 0; f < 600; ++f)
+        GenRunFrame();
+    EXPECT_TRUE(VdpRegisters[1] & 0x40) << "display disabled";
+    int usedBytes = 0, names = 0;
+    for (uint32_t a = 0; a < kVramSize; ++a)
+        usedBytes += Vram[a] != 0;
+    const uint32_t planeA = (VdpRegisters[2] & 0x38) << 10;
+    for (uint32_t a = planeA; a < planeA + 0x1000; a += 2)
+        names += (Vram[a] | Vram[a + 1]) != 0;
+    EXPECT_GT(usedBytes, 500) << "VRAM nearly empty";
+    EXPECT_GT(names, 100) << "no menu text in plane A's name table";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-| Counts frame interrupts (level 6) at 0xFF0000 and line interrupts (level 4) at 0xFF0004.
+| Counts frame interrupts (level 6) at 0xFF0000 and line interrupts (level 4) at 0xFF0004, and keeps
+| the V counter that each line interrupt's handler reads, in order, from 0xFF0100.
 | The line-interrupt interval comes from the byte at 0x200 of the cartridge, patched by the test.
         .org    0
         .long   0x00FFFE00              | stack
@@ -21,9 +22,11 @@ start:
         move.w  %d0, (%a0)              | register 10: the interval
         clr.l   0xFF0000
         clr.l   0xFF0004
+        lea     0xFF0100, %a1
         move.w  #0x2000, %sr
 idle:   bra.s   idle
 vint:   addq.l  #1, 0xFF0000
         rte
-hint:   addq.l  #1, 0xFF0004
+hint:   move.b  0xC00008, (%a1)+        | V counter
+        addq.l  #1, 0xFF0004
         rte
