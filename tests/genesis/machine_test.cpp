@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -243,5 +244,23 @@ TEST_F(Genesis, VdpBasicTestsLeavesItsMenuInVram) {
     EXPECT_GT(usedBytes, 500) << "VRAM nearly empty";
     EXPECT_GT(names, 100) << "no menu text in plane A's name table";
 }
+
+// Random cartridges: whatever the 68000 (and, once released, the Z80) runs into, the machine stays
+// inside its memories (the sanitizers watch) and keeps producing frames.
+class RandomCartridge : public Genesis, public testing::WithParamInterface<unsigned> {};
+TEST_P(RandomCartridge, RunsWithoutLeavingItsMemories) {
+    std::mt19937 random(GetParam());
+    std::vector<uint8_t> image(0x20000);
+    for (uint8_t& b : image)
+        b = static_cast<uint8_t>(random());
+    // Start inside the image with a plausible stack, so that the program does not just idle.
+    const uint8_t vectors[8] = {0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x02, 0x00};
+    std::memcpy(image.data(), vectors, sizeof vectors);
+    Load(image);
+    for (int f = 0; f < 30; ++f)
+        GenRunFrame();
+    EXPECT_EQ(FrameLine, FrameLineCount);
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomCartridge, testing::Range(1u, 9u));
 
 } // namespace
