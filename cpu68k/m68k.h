@@ -66,16 +66,17 @@ using M68kOpHandler = void (*)(M68kCpu& cpu, uint32_t opcode);
 // run-local state of M68kRun.
 struct M68kCpu {
     M68kContext Context;
+
+    // Run-local state, next to the registers so that the hot paths reach it with short offsets.
+    const uint8_t* FetchPointer; // next unread instruction word
+    const uint8_t* FetchStart;   // the fetch region that FetchPointer lies in
+    const uint8_t* FetchEnd;
+
     M68kHandlerTable Handlers;
     int32_t CycleUnit;             // counter units per 68000 cycle: 65536 main, 40145 sub
     bool TasWriteBack;             // TAS on memory writes the byte back (sub instance only)
     int32_t Cost[M68kMaxCost + 1]; // Cost[n] = n x CycleUnit
     int32_t ShiftCycles[64];       // M68kShiftCycles: 2n x CycleUnit
-
-    // Run-local state.
-    const uint8_t* FetchPointer; // next unread instruction word
-    const uint8_t* FetchStart;   // the fetch region that FetchPointer lies in
-    const uint8_t* FetchEnd;
 
     M68kFetchRegion Regions[M68kMaxFetchRegions];
     int RegionCount;

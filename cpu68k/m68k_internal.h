@@ -67,7 +67,8 @@ void JumpTo(M68kCpu& c, uint32_t address);
 // translation while the target lies in the current fetch region.
 inline void Branch(M68kCpu& c, int32_t displacement) {
     const intptr_t offset = (c.FetchPointer - c.FetchStart) + displacement;
-    if (offset >= 0 && offset < c.FetchEnd - c.FetchStart) {
+    // One unsigned compare: a negative offset is a huge one.
+    if (static_cast<uintptr_t>(offset) < static_cast<uintptr_t>(c.FetchEnd - c.FetchStart)) {
         c.FetchPointer = c.FetchStart + offset;
     } else {
         JumpTo(c, FetchAddress(c) + static_cast<uint32_t>(displacement));
@@ -288,10 +289,19 @@ template <int M, int S> inline uint32_t EaSource(M68kCpu& c, uint32_t opcode) {
     else
         return EaRead<M, S>(c, opcode & 7);
 }
+// The flags of dst + src or dst - src (operands zero-extended to their size) and the sized result. The
+// carry (or borrow) is the bit just above the operand in a wider sum, so it costs a shift.
+template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t src, uint32_t& res) {
+    const uint64_t wide = Sub ? uint64_t{dst} - src : uint64_t{dst} + src;
+    res = static_cast<uint32_t>(wide) & MaskOf<S>;
+    const uint32_t overflow = Sub ? (src ^ dst) & (res ^ dst) : (src ^ res) & (dst ^ res);
+    const uint32_t carry = static_cast<uint32_t>(wide >> (8 * S)) & 1;
+    return static_cast<uint8_t>(FlagsNZ<S>(res) | (((overflow >> SignShift<S>)&1) << 3) | (carry * 3));
+}
 // dst + src or dst - src at size S (operands zero-extended); sets N Z V C and X = C.
 template <bool Sub, int S> inline uint32_t AddSub(M68kCpu& c, uint32_t dst, uint32_t src) {
-    const uint32_t res = (Sub ? dst - src : dst + src) & MaskOf<S>;
-    c.Context.Flags = Sub ? FlagsSub<S>(src, dst, res) : FlagsAdd<S>(src, dst, res);
+    uint32_t res;
+    c.Context.Flags = ArithmeticFlags<Sub, S>(dst, src, res);
     return res;
 }
 // The extended forms (ADDX, SUBX, NEGX): the old X enters as carry or borrow, and Z can only be
@@ -306,9 +316,9 @@ template <bool Sub, int S> inline uint32_t AddSubExtended(M68kCpu& c, uint32_t d
 }
 // The flags of dst - src with X kept; nothing is stored.
 template <int S> inline void Compare(M68kCpu& c, uint32_t dst, uint32_t src) {
-    const uint32_t res = (dst - src) & MaskOf<S>;
-    c.Context.Flags =
-        static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | (FlagsSub<S>(src, dst, res) & ~M68kFlagX));
+    uint32_t res;
+    const uint8_t f = ArithmeticFlags<true, S>(dst, src, res);
+    c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | (f & ~M68kFlagX));
 }
 
 // One of the sixteen conditions with the code fixed at compile time, for the handlers that have their

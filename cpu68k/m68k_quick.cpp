@@ -13,10 +13,7 @@ template <bool Sub, int S, int M> void AddSubQuick(M68kCpu& c, uint32_t opcode) 
         Charge<(Sub || S == 4) ? 8 : 4>(c);
     } else {
         const EaOperand<M, S> operand(c, opcode & 7);
-        const uint32_t dst = operand.Get(c);
-        const uint32_t res = (Sub ? dst - q : dst + q) & MaskOf<S>;
-        operand.Set(c, res);
-        c.Context.Flags = Sub ? FlagsSub<S>(q, dst, res) : FlagsAdd<S>(q, dst, res);
+        operand.Set(c, AddSub<Sub, S>(c, operand.Get(c), q));
         if constexpr (M == ModeDn)
             Charge<S == 4 ? 8 : 4>(c);
         else
