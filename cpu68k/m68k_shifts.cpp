@@ -44,12 +44,15 @@ inline uint32_t ShiftValue(M68kCpu& c, uint32_t v, unsigned n) {
     bool carry;
     bool overflow = false;
     if constexpr (T == ShiftType::Rotate) {
+        // A count that is a multiple of the size leaves the operand as it is; the shift amounts stay
+        // below 32 for every count.
         const unsigned r = n & (bits - 1);
-        const uint64_t wide = v;
-        result = r == 0 ? v
-                        : static_cast<uint32_t>(Left ? (wide << r | wide >> (bits - r))
-                                                     : (wide >> r | wide << (bits - r))) &
-                              mask;
+        if constexpr (S == 4) {
+            const unsigned back = (32 - r) & 31;
+            result = Left ? (v << r) | (v >> back) : (v >> r) | (v << back);
+        } else {
+            result = (Left ? (v << r) | (v >> (bits - r)) : (v >> r) | (v << (bits - r))) & mask;
+        }
         carry = Left ? (result & 1) : (result >> (bits - 1)) & 1;
         flags = static_cast<uint8_t>(x | FlagsNZ<S>(result) | (carry ? M68kFlagC : 0));
         return result;
