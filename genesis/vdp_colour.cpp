@@ -19,7 +19,11 @@ uint32_t HostColour(uint16_t w) {
     return r * 0x2000 + g * 0x100 + b * 4;
 }
 
-void StoreInTable(unsigned e, uint32_t c) {
+} // namespace
+
+void VdpStoreColour(unsigned e, uint32_t c) {
+    e &= kColourBankEntries - 1;
+    c &= 0xFFFF;
     const uint32_t normal = c * 0x10001;
     const uint32_t shadow = normal >> 1;
     const uint32_t highlight =
@@ -29,6 +33,8 @@ void StoreInTable(unsigned e, uint32_t c) {
     for (int bank = 0; bank < kColourBanks; ++bank)
         ColourTable[bank * kColourBankEntries + e] = forms[bank];
 }
+
+namespace {
 
 // A record exists for each of the frame's picture lines; a cursor outside them (a frame loop that ran
 // more active lines than the picture has) sends the change to the table, so that it is not lost.
@@ -57,7 +63,7 @@ void VdpConvertColour(uint32_t cramAddress) {
         if (e == backdrop) record[0] = record[e];
         return;
     }
-    StoreInTable(e, c);
+    VdpStoreColour(e, c);
     if (e == backdrop) {
         for (int bank = 0; bank < kColourBanks; ++bank)
             ColourTable[bank * kColourBankEntries] = ColourTable[bank * kColourBankEntries + e];

@@ -26,6 +26,11 @@ constexpr int kColourBanks = 8;
 constexpr int kColourBankEntries = 64;
 extern uint32_t ColourTable[kColourBanks * kColourBankEntries];
 
+// Stores a converted colour (bits 0-15) as entry n of all eight banks: the normal form in banks 0-3, 5
+// and 6, halved in bank 4, halved plus the highlight constant in bank 7. The palette writers and the
+// renderers that apply LinePaletteChanges records both go through it.
+void VdpStoreColour(unsigned entry, uint32_t colour);
+
 // Palette writes made while a line of the visible picture is run. Each entry: bits 0-15 the converted
 // colour, bit 24 the entry flag; entry 0 also carries the record flag in bit 25.
 constexpr uint32_t kLinePaletteEntryFlag = 0x01000000;

@@ -37,18 +37,12 @@ void ToRgb(uint16_t c, uint8_t* out) {
     }
 }
 
-// Spreads one record's palette changes into the colour banks, deriving shadow and highlight.
+// Spreads one record's palette changes into the colour banks, as a frame renderer does.
 void ApplyPaletteRecord(uint32_t* record) {
     if (!(record[0] & (kLinePaletteEntryFlag | kLinePaletteRecordFlag))) return;
-    const uint32_t highlight = DisplayFormat == 1 ? kHighlightRgb555 : kHighlightRgb565;
     for (int n = 0; n < kColourBankEntries; ++n) {
         if (!(record[n] & kLinePaletteEntryFlag)) continue;
-        const uint32_t colour = (record[n] & 0xFFFF) * 0x10001;
-        for (int bank : {0, 1, 2, 3, 5, 6})
-            ColourTable[bank * kColourBankEntries + n] = colour;
-        const uint32_t halved = colour >> 1; // the components' low bits are clear
-        ColourTable[4 * kColourBankEntries + n] = halved;
-        ColourTable[7 * kColourBankEntries + n] = halved + highlight;
+        VdpStoreColour(static_cast<unsigned>(n), record[n]);
         record[n] &= ~kLinePaletteFlagMask;
     }
     record[0] &= ~kLinePaletteFlagMask;
