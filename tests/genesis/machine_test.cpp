@@ -263,4 +263,20 @@ TEST_P(RandomCartridge, RunsWithoutLeavingItsMemories) {
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomCartridge, testing::Range(1u, 9u));
 
+// The same for a random Z80 program, released by the 68000: it reaches the YM2612, the VDP, its bank
+// window onto the whole 68000 map, and the bus lines of its own.
+class RandomZ80Program : public Genesis, public testing::WithParamInterface<unsigned> {};
+TEST_P(RandomZ80Program, RunsWithoutLeavingItsMemories) {
+    std::mt19937 random(GetParam());
+    for (uint32_t a = 0; a < 0x2000; ++a)
+        Z80Ram[a] = static_cast<uint8_t>(random());
+    GenM68kWrite8(0xA11200, 1);
+    for (int f = 0; f < 20; ++f) {
+        GenRunFrame();
+        if (!Z80Running) GenM68kWrite8(0xA11200, 1), GenM68kWrite8(0xA11100, 0); // release it again
+    }
+    EXPECT_EQ(FrameLine, FrameLineCount);
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomZ80Program, testing::Range(1u, 9u));
+
 } // namespace
