@@ -273,7 +273,10 @@ TEST_P(RandomZ80Program, RunsWithoutLeavingItsMemories) {
     GenM68kWrite8(0xA11200, 1);
     for (int f = 0; f < 20; ++f) {
         GenRunFrame();
-        if (!Z80Running) GenM68kWrite8(0xA11200, 1), GenM68kWrite8(0xA11100, 0); // release it again
+        if (!Z80Running) { // it stopped or reset itself: release it again
+            GenM68kWrite8(0xA11100, 0);
+            GenM68kWrite8(0xA11200, 1);
+        }
     }
     EXPECT_EQ(FrameLine, FrameLineCount);
 }
