@@ -163,7 +163,7 @@ int InflateBuildTable(const uint8_t* lengths, int count, int indexBits, InflateL
             if (child == InflateEmptyMark) {
                 if (T.NodesUsed == InflateNodePoolSize) return 1;
                 const uint16_t created = NewNode();
-                T.Nodes[node].Child[rest & 1] = static_cast<uint16_t>(InflateNodeLink + created);
+                child = static_cast<uint16_t>(InflateNodeLink + created);
                 node = created;
             } else if (child < InflateNodeLink) {
                 return 1;
