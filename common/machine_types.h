@@ -13,3 +13,17 @@ enum class SmsModel : uint8_t { MasterSystem = 0, GameGear = 1 };
 
 // The output rate in Hz of a sound-rate index; out-of-range indices give the highest rate.
 int SoundRateHz(uint8_t rateIndex);
+
+// A PCM wave-format record as the sound output opens it and the WAV log's header holds it (stereo,
+// 16-bit samples).
+struct WaveFormatRecord {
+    uint16_t FormatTag; // 1: PCM
+    uint16_t Channels;
+    uint32_t SamplesPerSecond;
+    uint32_t AverageBytesPerSecond;
+    uint16_t BlockAlign;
+    uint16_t BitsPerSample;
+    uint16_t ExtraSize;
+};
+// By SoundRate index: 11025, 22050 and 44100 Hz.
+extern const WaveFormatRecord OutputWaveFormats[3];

@@ -40,7 +40,11 @@ uint8_t SramDisabled = 0;
 BatteryRamRangeRecord BatteryRamRange = {0, 0};
 BatteryRamFileRecord BatteryRamFile = {MachineKind::None, ""};
 
-int32_t VgmLogFramePosition = 0;
+VgmLogHooksRecord VgmLogHooks = {};
 void VgmLogEndFrame() {
-    VgmLogFramePosition -= 44100 / (FrameRate > 0 ? FrameRate : 60);
+    if (VgmLogHooks.EndFrame) VgmLogHooks.EndFrame();
 }
+
+char LastGenesisROM[260] = "";
+char LastSMSROM[260] = "";
+char LastGGROM[260] = "";

@@ -85,8 +85,23 @@ struct BatteryRamFileRecord {
 };
 extern BatteryRamFileRecord BatteryRamFile;
 
-// ---- the VGM log's frame clock ---------------------------------------------------------------------------
-// 44,100 Hz samples of the VGM log's frame position; every Genesis frame ends by taking one frame's worth
-// off it, whether or not a log is open.
-extern int32_t VgmLogFramePosition;
+// ---- the VGM log, as the chips and the frame loops see it ------------------------------------------------
+// The open VGM log's entry points, installed by the log when it opens and all null while none is open (so
+// a set hook is the "log open" test). The chips fill VgmLogMailbox first and call their hook before the
+// write takes effect.
+struct VgmLogHooksRecord {
+    void (*PsgWrite)();      // every PSG byte
+    void (*GgStereoWrite)(); // the Game Gear stereo port
+    void (*Ym2413Write)();   // a YM2413 data write
+    void (*Ym2612Write)();   // a YM2612 data-port write that the chip accepts
+    void (*EndFrame)();      // one frame's worth of samples is over
+};
+extern VgmLogHooksRecord VgmLogHooks;
+// Called at the end of every frame by each machine's frame loop, whether or not a log is open.
 void VgmLogEndFrame();
+
+// ---- host settings the sound logs read ---------------------------------------------------------------
+// The last cartridge files chosen (260-character paths); the VGM log names the game after them.
+extern char LastGenesisROM[260];
+extern char LastSMSROM[260];
+extern char LastGGROM[260];

@@ -131,6 +131,7 @@ void PsgReset() {
 
 void PsgWrite(uint8_t value) {
     VgmLogMailbox.PsgByte = value;
+    if (VgmLogHooks.PsgWrite) VgmLogHooks.PsgWrite();
     PsgCatchUp();
     if (value & 0x80) {
         const uint8_t reg = (value >> 4) & 7;

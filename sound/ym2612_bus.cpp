@@ -138,6 +138,7 @@ void Ym2612WritePort(int port, uint8_t value) {
     if (port & 1) {
         const int part = port >> 1;
         busy = Ym2612PortState.Latches[part * 2] < 0xA0 ? 83 : 47;
+        if (VgmLogHooks.Ym2612Write) VgmLogHooks.Ym2612Write();
         WriteData(part, value);
     }
     Ym2612PortState.BusyDeadline = Now() + busy;
