@@ -204,8 +204,13 @@ void UseAsBuiltInArchive(const Bytes& bytes) {
     BuiltInArchive.Length = static_cast<uint32_t>(kept.size());
 }
 
+// Test processes run in parallel: each keeps its files apart.
+std::string TempPath(const std::string& name) {
+    return testing::TempDir() + "talo_zip_" + std::to_string(getpid()) + "_" + name;
+}
+
 std::string WriteTempArchive(const std::string& name, const Bytes& bytes) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = TempPath(name);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

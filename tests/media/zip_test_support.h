@@ -66,5 +66,7 @@ void Put32(Bytes& b, size_t at, uint32_t v);
 // Makes bytes the stored archive (the null path), kept alive until the next call.
 void UseAsBuiltInArchive(const Bytes& bytes);
 // Writes bytes to a temporary file and returns its path.
+// A file name in the test temporary folder, apart from other test processes.
+std::string TempPath(const std::string& name);
 std::string WriteTempArchive(const std::string& name, const Bytes& bytes);
 Bytes Pattern(size_t size, uint32_t seed, bool compressible);
