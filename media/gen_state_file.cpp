@@ -122,8 +122,9 @@ void DecodeM68k(const uint8_t* data) {
     x.OtherStackPointer = ReadLe32(data + ((x.Sr & kM68kSrSupervisor) ? kM68kUsp : kM68kSsp));
     x.SrHighShadow = static_cast<uint8_t>(x.Sr >> 8);
     M68kUnpackFlags(M68kMainCpu);
-    // A halted CPU belongs to the machine being replaced, not to the one loaded.
-    M68kSetPc(M68kMainCpu, ReadLe32(data + kM68kPc) & 0xFFFFFF);
+    // A halted CPU belongs to the machine being replaced, not to the one loaded. The 68000 only ever
+    // runs from even addresses of its 24-bit space.
+    M68kSetPc(M68kMainCpu, ReadLe32(data + kM68kPc) & 0xFFFFFE);
 }
 
 void DecodeVdp(const uint8_t* data, bool portState) {

@@ -399,6 +399,39 @@ TEST_F(GenesisState, AFailedSaveKeepsTheEarlierFile) {
     EXPECT_TRUE(ReadFile() == earlier);
 }
 
+// Register fields that the machine cannot hold are brought into range, and a file of random bytes
+// behind a valid header loads into a machine that then runs whole frames without leaving its memories.
+TEST_F(GenesisState, UntrustedFieldsStayInRange) {
+    Image f = Encode();
+    WriteLe16(&f[0xC8], 0x5679);
+    WriteLe16(&f[0xCA], 0x1234);
+    WriteLe16(&f[0xD0], 0xFFFF);
+    f[0x436] = 0xFE;
+    f[0x43C + 3] = 0xFF;
+    f[0x43C] = 0xFF;
+    ASSERT_TRUE(StateDecodeGenesis(f.data(), f.size()));
+    EXPECT_EQ(M68kMainCpu.Context.Pc, 0x345678u);
+    EXPECT_EQ(M68kMainCpu.Context.Sr, 0xA71F);
+    EXPECT_EQ(Z80Context.Iff1, 0);
+    EXPECT_EQ(Z80BankAddress, 0u);
+
+    uint32_t seed = 12345;
+    for (const uint8_t version : {0, 1, 4, 5, 200}) {
+        for (uint8_t& b : f) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        std::memcpy(f.data(), "GST", 3);
+        f[6] = 0xE0;
+        f[7] = 0x40;
+        f[0x50] = version;
+        PowerCycle();
+        ASSERT_TRUE(StateDecodeGenesis(f.data(), f.size())) << int{version};
+        for (int frame = 0; frame < 3; ++frame)
+            GenRunFrame();
+    }
+}
+
 // A running program saved between frames, loaded into a freshly powered-up machine, runs on frame for
 // frame as the original.
 class GenesisStateRunOn : public GenesisState, public testing::WithParamInterface<const char*> {};
