@@ -1,6 +1,8 @@
 // media/zip_reader.cpp: the archive source, the directory walk and member extraction.
 #include "media/zip_reader.h"
 
+#include "common/byte_order.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -24,14 +26,6 @@ constexpr uint32_t DirEntrySignature = 0x02014B50;
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;
 constexpr uint32_t EndRecordSize = 22;
 constexpr uint32_t LocalHeaderSize = 30;
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t ReadLe16At(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // The part of a path after its last '\' or '/'.
 const char* BaseName(const char* path) {
@@ -84,7 +78,7 @@ uint32_t ZipOpenDirectory(const char* archive, ZipArchiveSourceRecord*& source, 
         ZipFreeBuffer();
         return 3;
     }
-    entryCount = ReadLe16At(ZipWorkBuffer + 8);
+    entryCount = ReadLe16(ZipWorkBuffer + 8);
     ZipDirReader.BytesLeft = ReadLe32(ZipWorkBuffer + 12);
     ZipDirReader.NextOffset = ReadLe32(ZipWorkBuffer + 16);
     ZipDirReader.Position = ZipWorkBufferSize;
@@ -301,7 +295,7 @@ uint32_t ZipExtractCurrent() {
         ReadLe32(ZipWorkBuffer) == LocalHeaderSignature) {
         const uint32_t method = ZipWorkBuffer[8];
         const uint32_t expectedLength = ReadLe32(ZipWorkBuffer + 22);
-        const long skip = static_cast<long>(ReadLe16At(ZipWorkBuffer + 26)) + ReadLe16At(ZipWorkBuffer + 28);
+        const long skip = static_cast<long>(ReadLe16(ZipWorkBuffer + 26)) + ReadLe16(ZipWorkBuffer + 28);
         ZipExtraction.ExpectedCrc = ReadLe32(ZipWorkBuffer + 14);
         ZipExtraction.RunningCrc = 0;
         const bool atData = ZipFileSeek(source, skip, SEEK_CUR) == 0;
