@@ -1,0 +1,18 @@
+// Fills the host's platform tables with the Qt and SDL layer.
+#include "host/platform/platform.h"
+#include "host/platform/platform_internal.h"
+
+void PlatformInstall() {
+    PlatformResetHooks(); // the standard clock stays: std::chrono::steady_clock
+    PlatformInstallWindow();
+    PlatformInstallDisplay();
+    PlatformInstallAudio();
+    PlatformInstallDialogs();
+}
+
+void PlatformUninstall() {
+    PlatformUninstallAudio();
+    PlatformUninstallWindow();
+    PlatformBackSurface = QImage();
+    PlatformFrontPicture = QImage();
+}
