@@ -21,6 +21,7 @@
 #include "media/zip_reader.h"
 
 uint8_t StateSlot = 0;
+AppWindowProcedure AppAcceleratorTarget = AppWindowProc;
 
 namespace {
 
@@ -400,7 +401,7 @@ bool AppTranslateAccelerator(int virtualKey, int modifiers, int pcScanCode) {
     }
     for (const AppAccelerator& a : AppAccelerators) {
         if (a.Key == virtualKey && a.Modifiers == modifiers) {
-            AppWindowProc(AppMessage::Command, a.Command, 0);
+            AppAcceleratorTarget(AppMessage::Command, a.Command, 0);
             return true;
         }
     }

@@ -66,6 +66,8 @@ extern const int AppMenuEntryCount;
 extern uint8_t StateSlot; // the slot of the quick save and load commands, 0-9
 
 long AppWindowProc(AppMessage message, long first, long second);
+// Where accelerator keys send their commands: the window procedure (a test may listen in).
+extern AppWindowProcedure AppAcceleratorTarget;
 // Runs the command of an accelerator key; false when the key is none. A key bound to a pad control is
 // never an accelerator while a machine runs (pcScanCode: the key's scan code, 0 when unknown).
 bool AppTranslateAccelerator(int virtualKey, int modifiers, int pcScanCode);
