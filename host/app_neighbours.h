@@ -1,51 +1,18 @@
 // host/app_neighbours.h: the settings, input layer, renderers, on-screen text and cartridge files that
 // the host shell calls. Each comes from its own subsystem's header; where that subsystem is not part of
-// this build yet, the stand-in below keeps the host building and running without it (no renderer: the
-// picture is not drawn; no input layer: the pads stay released; no configuration file: the defaults
-// stand).
+// this build yet (host/CMakeLists.txt tells which are), the stand-in below keeps the host building and
+// running without it (no renderer: the picture is not drawn; no cartridge loader: the chooser is not
+// shown).
 #pragma once
 #include <cstdint>
 #include <cstring>
 
 #include "common/shared_state.h"
-
-#if __has_include("host/settings.h")
-#include "host/settings.h"
-#else
-inline uint8_t CurrentRenderMode = 1;
-inline uint8_t FullScreen = 0;
-inline uint8_t VSyncEnabled = 0;
-inline uint8_t FPSEnabled = 1;
-inline uint8_t LEDEnabled = 1;
-inline uint8_t AlternateTiming = 0;
-inline uint8_t CountryAutoDetect = 0;
-inline uint8_t CountryOrder = 0;
-inline uint8_t Player1Keys[16] = {200, 208, 203, 205, 30, 31, 32, 28, 44, 45, 46, 47};
-inline uint8_t Player2Keys[16] = {72, 80, 75, 77, 36, 37, 38, 157, 49, 50, 51, 52};
-inline char WAVFilesPath[260] = "*.wav";
-inline char VGMFilesPath[260] = "*.vgm";
-inline char StateFiles[260] = ".";
-inline char PatchFiles[260] = ".";
-inline char DefaultDrive[48] = "X:X:X None";
-inline void ConfigSetDefaults() {}
-inline void ConfigLoad() {}
-inline void ConfigSave() {}
-#endif
-
-#if __has_include("host/input.h")
+#include "host/config_file.h"
 #include "host/input.h"
-#else
-inline int InputOpen() {
-    return 1;
-}
-inline void InputClose() {}
-inline void InputReadKeyboard() {}
-inline void InputReadJoysticks() {}
-inline void InputMapPads() {}
-inline void InputReacquireKeyboard() {}
-#endif
+#include "host/settings.h"
 
-#if __has_include("video/render.h")
+#if TALO_HAVE_VIDEO_RENDER
 #include "video/render.h"
 #else
 inline uint8_t SurfaceClearState = 0;
@@ -53,7 +20,7 @@ inline uint8_t SurfaceClearCounter = 0;
 inline void RenderFrame() {}
 #endif
 
-#if __has_include("video/osd.h")
+#if TALO_HAVE_VIDEO_OSD
 #include "video/osd.h"
 #else
 inline void OsdPrintMessage(const char*) {}
@@ -61,13 +28,13 @@ inline void OsdPrintFps(const char*) {}
 inline void OsdDrawOverlay() {}
 #endif
 
-#if __has_include("media/battery_ram.h")
+#if TALO_HAVE_BATTERY_RAM
 #include "media/battery_ram.h"
 #else
 inline void SramSave() {}
 #endif
 
-#if __has_include("media/rom_load.h")
+#if TALO_HAVE_ROM_LOAD
 #include "media/rom_load.h"
 #else
 // No cartridge loader: the chooser is never shown.
@@ -77,7 +44,7 @@ inline int RomOpenGenesisDialog() {
 inline void RomLoadGenesis() {}
 #endif
 
-#if __has_include("host/config_sheet.h")
+#if TALO_HAVE_CONFIG_SHEET
 #include "host/config_sheet.h"
 #else
 inline void ConfigShowPropertySheet() {}

@@ -1,5 +1,6 @@
 // Fills the host's platform tables with the Qt and SDL layer.
 #include "host/platform/platform.h"
+#include "host/platform/platform_input_install.h"
 #include "host/platform/platform_internal.h"
 
 void PlatformInstall() {
@@ -8,6 +9,7 @@ void PlatformInstall() {
     PlatformInstallDisplay();
     PlatformInstallAudio();
     PlatformInstallDialogs();
+    PlatformInstallInput();
 }
 
 void PlatformUninstall() {

@@ -20,18 +20,7 @@
 #include "host/app_window.h"
 #include "host/platform/platform_internal.h"
 
-#if __has_include("host/platform/platform_input.h")
 #include "host/platform/platform_input.h"
-#else
-// Until the input layer is built in: the keys only reach the accelerators.
-namespace {
-int PlatformInputScanCodeFromQt(const QKeyEvent&) {
-    return 0;
-}
-void PlatformInputKeyEvent(int, bool) {}
-void PlatformInputFocusLost() {}
-} // namespace
-#endif
 
 PlatformMainWindow* PlatformWindowObject = nullptr;
 

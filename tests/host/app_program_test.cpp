@@ -44,11 +44,7 @@ class ProgramTest : public testing::Test {
 TEST_F(ProgramTest, ClosingTheWindowEndsTheProgramAndWritesTheSettings) {
     EXPECT_EQ(RunForASecond(), 1);
     EXPECT_EQ(PlatformWindowObject, nullptr);
-#if __has_include("host/settings.h")
     EXPECT_TRUE(std::filesystem::exists(folder / "Talo.ini"));
-#else
-    GTEST_SKIP() << "the configuration file is not built into this program yet";
-#endif
 }
 
 TEST_F(ProgramTest, WithoutASoundDeviceTheProgramRunsSilentInAlternateTiming) {

@@ -198,6 +198,7 @@ const char* FakeShutdown() {
 
 HostFixture::HostFixture() {
     InstallFakePlatform();
+    ConfigSetDefaults();
     FakeMachine = FakeMachineRecord{};
     SavedGenesis = AppMachines[1];
     AppMachines[1] = {FakePowerUp, FakeHardReset, FakeSoftReset, FakeRunFrame,
