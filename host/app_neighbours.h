@@ -1,7 +1,8 @@
 // host/app_neighbours.h: the settings, input layer, renderers, on-screen text and cartridge files that
 // the host shell calls. Each comes from its own subsystem's header; where that subsystem is not part of
 // this build yet (host/CMakeLists.txt tells which are), the stand-in below keeps the host building and
-// running without it (no cartridge loader: the chooser is not shown).
+// running without it (no property sheet: the
+// command does nothing).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -13,21 +14,8 @@
 #include "video/osd.h"
 #include "video/render.h"
 
-#if TALO_HAVE_BATTERY_RAM
-#include "media/battery_ram.h"
-#else
-inline void SramSave() {}
-#endif
-
-#if TALO_HAVE_ROM_LOAD
+#include "media/battery_ram_files.h"
 #include "media/rom_load.h"
-#else
-// No cartridge loader: the chooser is never shown.
-inline int RomOpenGenesisDialog() {
-    return 0;
-}
-inline void RomLoadGenesis() {}
-#endif
 
 #if TALO_HAVE_CONFIG_SHEET
 #include "host/config_sheet.h"
