@@ -89,6 +89,7 @@ bool SmsInit(uint8_t country, uint8_t soundRate, bool hard) {
     GgBorderLoad();
     SmsMachineState.SmsResetButton = 0x10;
     SmsVdpCurrentMode = SmsVdpMode::Mode4;
+    SmsVdpRegisters.ActiveLine = 0xFF; // between frames
     return true;
 }
 

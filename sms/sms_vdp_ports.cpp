@@ -9,7 +9,7 @@
 #include "z80/z80.h"
 
 SmsVdpMode SmsVdpCurrentMode = SmsVdpMode::Mode4;
-SmsVdpRegistersRecord SmsVdpRegisters = {};
+SmsVdpRegistersRecord SmsVdpRegisters = {{}, 0, 0, 0, 0xFF};
 SmsVdpPortStateRecord SmsVdpPortState = {};
 uint8_t SmsVdpCram[kSmsCramBytes];
 uint8_t SmsVdpCramShadow[kSmsCramBytes];

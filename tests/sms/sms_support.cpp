@@ -55,6 +55,11 @@ void SmsMachine::SetUp() {
     for (uint8_t& p : PadButtons)
         p = 0xFF;
     CurrentMachine = MachineKind::MasterSystem;
+    // What a power-on leaves outside the resets: no pending VDP flags, no half-written control pair.
+    SmsVdpRegisters.Status = 0;
+    SmsVdpPortState = {};
+    SmsNextLineInterrupt = 0xFF;
+    SmsMachineState = {};
 }
 
 void SmsMachine::TearDown() {
