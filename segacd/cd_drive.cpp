@@ -15,7 +15,7 @@
 #include "segacd/disc.h"
 
 CdPassThroughHooks CdPassThrough = {nullptr, nullptr, nullptr};
-char AspiDriveList[kAspiDriveListEntries][kAspiDriveTextSize];
+char AspiDriveList[kAspiDriveListEntries][kAspiDriveTextSize] = {"X:X:X None"}; // valid before the first scan
 uint32_t AspiDriveCount = 1;
 AspiSelectedDriveRecord AspiSelectedDrive = {0xFF, 0xFF, 0xFF};
 alignas(256) uint8_t ReadAheadCache[kReadAheadSlots][kReadAheadSlotSize];
