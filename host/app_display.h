@@ -4,17 +4,9 @@
 #pragma once
 #include <cstdint>
 
-// The locked back surface during one presentation.
-struct DisplaySurfaceRecord {
-    uint16_t* Pixels;
-    int32_t Pitch; // bytes between rows
-};
-extern DisplaySurfaceRecord DisplaySurface;
-// The rectangle of the back surface that holds the picture: (0, 0, 320, 240) or (0, 0, 640, 480).
-struct DisplayRectRecord {
-    int32_t Left, Top, Right, Bottom;
-};
-extern DisplayRectRecord DisplaySourceRect;
+#include "video/render.h"
+
+// DisplaySurface, DisplaySourceRect and the surface-clearing records are the renderers' (video/render.h).
 extern bool DisplayOpen;   // a display is open (windowed or full screen)
 extern uint8_t AppInPaint; // set around the presentation of a paint message: no flip
 

@@ -12,13 +12,13 @@
 #include "host/app_neighbours.h"
 #include "host/app_window.h"
 #include "media/patch_codes.h"
+#include "media/whole_file.h"
 
 namespace {
 
 void GenesisStop() {
-    char path[512];
-    AppPerGamePath(PatchFiles, LastGenesisROM, ".pat", path, sizeof path);
-    if (path[0]) PatchSaveFile(path);
+    char path[260];
+    if (WholeFileGamePath(PatchFiles, LastGenesisROM, ".pat", path, sizeof path)) PatchSaveFile(path);
     PatchClearAll();
 }
 

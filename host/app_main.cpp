@@ -31,6 +31,10 @@ volatile std::sig_atomic_t QuitSignalled = 0;
 // of emulating every missed frame at once.
 constexpr uint64_t kMaxCatchUpPeriods = 8;
 
+void AppSelectMachineForLoader(MachineKind kind, uint8_t country, uint8_t rate, int power) {
+    AppSelectMachine(kind, country, rate, power);
+}
+
 void OnSignal(int) {
     QuitSignalled = 1;
 }
@@ -200,6 +204,7 @@ int AppMain() {
     QuitSignalled = 0;
     AudioInstallHostHooks();
     AppInstallMessageHook();
+    RomLoadHostHooks = {AppSelectMachineForLoader, AppCheckCountryMenu, AppUpdateTitle};
     ConfigSetDefaults();
     if (!AppCreateMainWindow()) return 0;
     std::signal(SIGINT, OnSignal);
@@ -208,8 +213,7 @@ int AppMain() {
     SurfaceClearCounter = 0;
     SurfaceClearState = static_cast<uint8_t>(CurrentRenderMode ^ 1);
     if (CurrentRenderMode == static_cast<uint8_t>(RenderMode::Normal)) AppSizeWindow(320, 240);
-    BatteryRamFile.Owner = MachineKind::None;
-    BatteryRamFile.Path[0] = '\0';
+    SramInit();
     PatchInit();
     if (DisplayOpenWindowed()) {
         AppSizeWindow(DisplayWidth(), DisplayHeight());

@@ -1,8 +1,8 @@
 // host/app_neighbours.h: the settings, input layer, renderers, on-screen text and cartridge files that
 // the host shell calls. Each comes from its own subsystem's header; where that subsystem is not part of
 // this build yet (host/CMakeLists.txt tells which are), the stand-in below keeps the host building and
-// running without it (no renderer: the picture is not drawn; no cartridge loader: the chooser is not
-// shown).
+// running without it (no property sheet: the
+// command does nothing).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -11,38 +11,11 @@
 #include "host/config_file.h"
 #include "host/input.h"
 #include "host/settings.h"
-
-#if TALO_HAVE_VIDEO_RENDER
-#include "video/render.h"
-#else
-inline uint8_t SurfaceClearState = 0;
-inline uint8_t SurfaceClearCounter = 0;
-inline void RenderFrame() {}
-#endif
-
-#if TALO_HAVE_VIDEO_OSD
 #include "video/osd.h"
-#else
-inline void OsdPrintMessage(const char*) {}
-inline void OsdPrintFps(const char*) {}
-inline void OsdDrawOverlay() {}
-#endif
+#include "video/render.h"
 
-#if TALO_HAVE_BATTERY_RAM
-#include "media/battery_ram.h"
-#else
-inline void SramSave() {}
-#endif
-
-#if TALO_HAVE_ROM_LOAD
+#include "media/battery_ram_files.h"
 #include "media/rom_load.h"
-#else
-// No cartridge loader: the chooser is never shown.
-inline int RomOpenGenesisDialog() {
-    return 0;
-}
-inline void RomLoadGenesis() {}
-#endif
 
 #if TALO_HAVE_CONFIG_SHEET
 #include "host/config_sheet.h"

@@ -40,7 +40,7 @@ void AppPresentFrame() {
     int32_t pitch = 0;
     // A failed lock draws nothing; the display still shows what the back surface held.
     if (DisplayOpen && PlatformDisplay.Lock(&pixels, &pitch)) {
-        DisplaySurface = {pixels, pitch};
+        DisplaySurface = {reinterpret_cast<uint8_t*>(pixels), pitch};
         if (CurrentMachine == MachineKind::None)
             IdleDrawStatic();
         else
@@ -105,7 +105,7 @@ void IdleDrawStatic() {
     const int width = normal ? 320 : 640;
     const int height = normal ? 240 : 480;
     DisplaySourceRect = {0, 0, width, height};
-    auto* base = reinterpret_cast<uint8_t*>(DisplaySurface.Pixels);
+    uint8_t* base = DisplaySurface.Pixels;
     for (int y = 0; y < height; ++y) {
         const uint32_t r = StaticRandom() & 0x3FFF;
         if (grey == 0) continue;

@@ -18,6 +18,7 @@
 #include "media/gen_state_file.h"
 #include "media/vgm_log.h"
 #include "media/wav_log.h"
+#include "media/whole_file.h"
 #include "media/zip_reader.h"
 
 uint8_t StateSlot = 0;
@@ -49,8 +50,7 @@ void GenesisStateFile(uint8_t slot, bool save) {
     if (slot <= 9) {
         char extension[5] = ".gs0";
         extension[3] = static_cast<char>('0' + slot);
-        AppPerGamePath(StateFiles, LastGenesisROM, extension, path, sizeof path);
-        if (!path[0]) {
+        if (!WholeFileGamePath(StateFiles, LastGenesisROM, extension, path, sizeof path)) {
             ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
             return;
         }
@@ -335,19 +335,6 @@ long DefaultProcedure(AppMessage message) {
 }
 
 } // namespace
-
-void AppPerGamePath(const char* folder, const char* gameFile, const char* extension, char* out, size_t size) {
-    out[0] = '\0';
-    if (!gameFile || !gameFile[0] || std::strchr(gameFile, '*')) return;
-    const char* name = gameFile;
-    for (const char* c = gameFile; *c; ++c)
-        if (*c == '/' || *c == '\\') name = c + 1;
-    const char* dot = std::strrchr(name, '.');
-    const int nameLength = static_cast<int>(dot ? dot - name : static_cast<long>(std::strlen(name)));
-    if (nameLength == 0) return;
-    const int written = std::snprintf(out, size, "%s/%.*s%s", folder, nameLength, name, extension);
-    if (written < 0 || static_cast<size_t>(written) >= size) out[0] = '\0';
-}
 
 long AppWindowProc(AppMessage message, long first, long second) {
     switch (message) {

@@ -90,7 +90,3 @@ void AppAboutProc();
 bool AppCreateMainWindow();
 bool AppMainWindowExists();
 void AppDestroyWindow();
-
-// A per-game file: folder, a separator, the game file's name without folder and extension, and the
-// extension. Empty when the game file is none or the result would not fit.
-void AppPerGamePath(const char* folder, const char* gameFile, const char* extension, char* out, size_t size);

@@ -6,8 +6,6 @@
 #include "host/app_neighbours.h"
 #include "host/app_platform.h"
 
-DisplaySurfaceRecord DisplaySurface = {nullptr, 0};
-DisplayRectRecord DisplaySourceRect = {0, 0, 640, 480};
 bool DisplayOpen = false;
 uint8_t AppInPaint = 0;
 

@@ -232,16 +232,4 @@ TEST_F(WindowTest, MinimiseStopsTheSoundAndExitEndsTheLoop) {
     EXPECT_FALSE(FakePlatform.WindowExists);
 }
 
-TEST_F(WindowTest, PerGamePathsAreRefusedRatherThanCut) {
-    char out[32];
-    AppPerGamePath("/saves", "/games/Sonic.bin", ".srm", out, sizeof out);
-    EXPECT_STREQ(out, "/saves/Sonic.srm");
-    AppPerGamePath("/saves", "C:\\games\\a.b.smd", ".gs3", out, sizeof out);
-    EXPECT_STREQ(out, "/saves/a.b.gs3");
-    AppPerGamePath("/a-folder-name-that-is-long", "/g/Sonic.bin", ".srm", out, sizeof out);
-    EXPECT_STREQ(out, "");
-    AppPerGamePath("/saves", "/games/*", ".srm", out, sizeof out);
-    EXPECT_STREQ(out, "");
-}
-
 } // namespace

@@ -28,7 +28,7 @@ class PresentTest : public testing::Test {
 
 TEST_F(PresentTest, TheStaticGeneratorStartsFromOneAndIsNeverReseeded) {
     AppStaticSeed = 1;
-    DisplaySurface = {FakePlatform.Surface.data(), 1280};
+    DisplaySurface = {reinterpret_cast<uint8_t*>(FakePlatform.Surface.data()), 1280};
     DisplayFormat = 0;
     CurrentRenderMode = 0;
     IdleDrawStatic();
@@ -46,7 +46,7 @@ TEST_F(PresentTest, TheStaticGeneratorStartsFromOneAndIsNeverReseeded) {
 }
 
 TEST_F(PresentTest, TvModeStaticHasDarkerOddRowsAndDoubleModeDoesNot) {
-    DisplaySurface = {FakePlatform.Surface.data(), 1280};
+    DisplaySurface = {reinterpret_cast<uint8_t*>(FakePlatform.Surface.data()), 1280};
     DisplayFormat = 1; // 5-5-5
     for (uint8_t mode : {uint8_t{3}, uint8_t{1}}) {
         CurrentRenderMode = mode;
