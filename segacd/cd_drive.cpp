@@ -196,7 +196,7 @@ int AspiOpen() {
     aspiAdapters = 0;
     if (!CdPassThrough.Open || !CdPassThrough.Submit) return 0;
     const int adapters = CdPassThrough.Open();
-    if (adapters <= 0) return 0;
+    if (adapters < 0) return 0;
     aspiAdapters = adapters;
     aspiLoaded = true;
     return 1;

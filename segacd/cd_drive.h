@@ -20,7 +20,8 @@ struct CdScsiRequest {
 };
 
 struct CdPassThroughHooks {
-    // Number of host adapters (0: no pass-through, no real drives).
+    // Number of host adapters, 0 when the service has no drive at all (a normal case), -1 when there is
+    // no pass-through service.
     int (*Open)();
     void (*Close)();
     // Sends the request; false when it cannot be sent (Done is then never called). Every command ends,
@@ -59,7 +60,8 @@ extern uint32_t AspiWaitIdleLimitMs;
 // How long DiscOpen waits between TEST UNIT READY tries, in milliseconds (one second).
 extern uint32_t AspiUnitReadyRetryMs;
 
-// 1 when the pass-through is usable. Sets up the buffers either way.
+// 1 when the pass-through service is usable (with or without drives). Empties the read-ahead slots either
+// way.
 int AspiOpen();
 void AspiClose();
 void AspiScanDrives();
