@@ -15,8 +15,9 @@ uint8_t SurfaceClearCounter = 0;
 
 void RenderFrame() {
     using Path = void (*)();
-    static constexpr Path kPlain[] = {RenderSingle};
-    static constexpr Path kInterlaced[] = {RenderSingleInterlaced};
+    static constexpr Path kPlain[] = {RenderSingle, RenderDouble, RenderScanlines, RenderTv};
+    static constexpr Path kInterlaced[] = {RenderSingleInterlaced, RenderDoubleInterlaced,
+                                           RenderScanlinesInterlaced, RenderTvInterlaced};
     const unsigned mode = CurrentRenderMode;
     if (mode >= std::size(kPlain)) return;
     ((VdpInterlaceMode2 & 1) ? kInterlaced : kPlain)[mode]();
