@@ -33,10 +33,8 @@ extern CdPassThroughHooks CdPassThrough; // empty (no drives) until a back end i
 // The Linux SG_IO back end (host/platform/platform_cdrom_sgio.cpp).
 void PlatformCdromInstall();
 
-constexpr int kAspiDriveListEntries = 16;
-constexpr int kAspiDriveTextSize = 48;
-extern char AspiDriveList[kAspiDriveListEntries][kAspiDriveTextSize];
-extern uint32_t AspiDriveCount; // entries in use, at least 1
+// The drive list (AspiDriveList, AspiDriveCount) and the settings DefaultDrive and CDReadAhead are in
+// common/settings_shared.h.
 struct AspiSelectedDriveRecord {
     uint8_t Adapter, Target, Lun; // all 0xFF when no drive is chosen
 };

@@ -51,7 +51,7 @@ void DrawLights(int left, int top, int size, bool roundCorners, bool evenRowsOnl
 void DrawTray(int left, int top, int rowStep) {
     const int rows = rowStep == 2 ? kCdTrayPictureHeight - 2 : kCdTrayPictureHeight;
     for (int row = 0; row < rows; row += rowStep) {
-        const uint8_t* src = CdTrayPicture + row * kCdTrayPictureWidth;
+        const uint8_t* src = DiscMachineLinks.TrayPicture + row * kCdTrayPictureWidth;
         for (int col = 0; col < kCdTrayPictureWidth; ++col) {
             const auto v = static_cast<uint16_t>((31 - src[col]) & 31);
             Put(left + col, top + row, SurfaceColour(static_cast<uint16_t>(v << 11 | v << 6 | v)));
@@ -94,7 +94,7 @@ void OsdDrawCdLeds() {
 }
 
 void OsdDrawTrayPicture() {
-    if (!DisplaySurface.Pixels) return;
+    if (!DisplaySurface.Pixels || !DiscMachineLinks.TrayPicture) return;
     switch (CurrentRenderMode) {
     case 0: OsdDrawTrayPictureSingle(); break;
     case 1: OsdDrawTrayPictureDouble(); break;
