@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/disc_settings.h"
+#include "common/settings_shared.h"
 #include "common/disc_shared.h"
 #include "disc_fixture_support.h"
 #include "segacd/cdd.h"

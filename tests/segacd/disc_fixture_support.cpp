@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/disc_links.h"
-#include "common/disc_settings.h"
+#include "common/settings_shared.h"
 #include "common/disc_shared.h"
 #include "common/shared_state.h"
 #include "segacd/cd_drive.h"
@@ -79,7 +79,7 @@ void ResetDiscSide() {
     CdPassThrough = {nullptr, nullptr, nullptr};
     AspiOpen();
     AspiSelectedDrive = {0xFF, 0xFF, 0xFF};
-    std::memset(DiscMachineLinks.SubRegisters, 0, kScdSubRegisterCount);
+    std::memset(DiscMachineLinks.SubRegisters, 0, kDiscSubRegisterCount);
     CueTrackCount = 0;
     CueLeadOut = 0;
     DiscSource = DiscSourceKind::Drive;
