@@ -1,6 +1,8 @@
 // The VDP's sprites on one line: the walk of the linked sprite list with the per-line limits, the x = 0
 // masking rule and the overflow flag, and the merge of each sprite row over the planes with the
 // occupancy row that decides which sprite keeps a position and raises the collision flag.
+#include <cstring>
+
 #include "common/byte_order.h"
 #include "genesis/gen_tables.h"
 #include "genesis/vdp.h"
@@ -38,6 +40,57 @@ bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int 
     return collision;
 }
 
+// The list walk of the last line, kept so that a line need not decode the sprite table again: the entries
+// in link order as the walk visits them (up to the entry limit or the link to 0), with the position,
+// size and link bytes each was decoded from. Those bytes are all that decide the order and which sprites
+// lie on a line, so a line can use a position as long as its four bytes in VRAM are unchanged; where
+// they differ (the table was written since), the chain is followed afresh from that position on.
+struct ChainPosition {
+    uint32_t headBytes;   // the four bytes of the entry's position, size and link, as in VRAM
+    uint32_t headAddress; // their VRAM offset
+    unsigned y;           // the position masked as the chain was built
+    unsigned rows;        // the sprite's height in lines
+    unsigned entry, size, link;
+};
+constexpr int kChainCapacity = 80; // the largest entry limit of a line
+struct SpriteChain {
+    bool valid = false;
+    uint32_t latched = 0;
+    unsigned yMask = 0, rowShift = 0;
+    int entriesLimit = 0;
+    int length = 0;
+    ChainPosition at[kChainCapacity];
+};
+SpriteChain chain;
+
+uint32_t HeadBytes(const uint8_t* vram, uint32_t address) {
+    uint32_t bytes;
+    std::memcpy(&bytes, &vram[address], 4);
+    return bytes;
+}
+
+// Follows the links from position k on (its entry as the chain has it), the way the line walk steps:
+// it ends after an entry linking to 0 or after the entry limit's last entry.
+void FollowChainFrom(int k, const uint8_t* vram) {
+    SpriteChain& c = chain;
+    unsigned entry = k == 0 ? 0 : c.at[k].entry;
+    int entriesLeft = c.entriesLimit - k;
+    for (; k < kChainCapacity; ++k) {
+        ChainPosition& p = c.at[k];
+        p.entry = entry;
+        p.headAddress = (c.latched + 8 * entry) & 0xFFF8;
+        p.headBytes = HeadBytes(vram, p.headAddress);
+        const uint8_t* head = &vram[p.headAddress];
+        p.y = ReadBe16(head) & c.yMask;
+        p.size = head[2];
+        p.link = head[3] & 0x7Fu;
+        p.rows = ((p.size & 3) + 1) << c.rowShift;
+        if (p.link == 0 || --entriesLeft <= 0) break;
+        entry = p.link;
+    }
+    c.length = k < kChainCapacity ? k + 1 : kChainCapacity;
+}
+
 } // namespace
 
 void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
@@ -50,19 +103,22 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
     const unsigned rowShift = shape.rowShift, patternShift = shape.patternShift;
     int spritesLeft = P.SpritesLeft, cellsLeft = P.SpriteCellsLeft, entriesLeft = P.SpriteEntriesLeft;
     int previous = kNone;
-    unsigned entry = 0;
-    for (;;) {
-        // Position, size and link come from the table latched for the frame, pattern and x from the
-        // current one.
-        const uint8_t* head = &vram[(latched + 8 * entry) & 0xFFF8];
-        const unsigned y = ReadBe16(head) & yMask;
-        const unsigned size = head[2];
-        const unsigned link = head[3] & 0x7F;
-        const unsigned rows = ((size & 3) + 1) << rowShift;
-        const unsigned s = lineY - y; // sprite row; wraps above rows when the sprite starts lower
+    // Position, size and link come from the table latched for the frame, pattern and x from the current
+    // one.
+    SpriteChain& c = chain;
+    const int limit = entriesLeft < kChainCapacity ? entriesLeft : kChainCapacity;
+    if (!c.valid || c.latched != latched || c.yMask != yMask || c.rowShift != rowShift ||
+        c.entriesLimit != limit) {
+        c = {true, latched, yMask, rowShift, limit, 0, {}};
+        FollowChainFrom(0, vram);
+    }
+    for (int k = 0; k < c.length; ++k) {
+        if (HeadBytes(vram, c.at[k].headAddress) != c.at[k].headBytes) FollowChainFrom(k, vram);
+        const ChainPosition& p = c.at[k];
+        const unsigned entry = p.entry, size = p.size, link = p.link, rows = p.rows;
+        const unsigned s = lineY - p.y; // sprite row; wraps above rows when the sprite starts lower
         if (s >= rows) {
             if (link == 0) break;
-            entry = link;
             previous = kNone;
             if (--entriesLeft <= 0) break;
             continue;
@@ -95,7 +151,6 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
         --spritesLeft;
         cellsLeft -= cells;
         if (link == 0) break;
-        entry = link;
         previous = static_cast<int>(link);
         if (--entriesLeft <= 0) break;
     }
