@@ -13,6 +13,7 @@
 #include "genesis/gen_tables.h"
 #include "genesis/vdp.h"
 #include "media/zip_reader.h"
+#include "segacd/disc.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"
 #include "sound/psg.h"
@@ -106,6 +107,7 @@ void ScdSetRateTables(uint32_t rate, uint32_t frameRate) {
 }
 
 int ScdPowerUp(uint8_t country, uint8_t rateIndex, int power) {
+    DiscInstall(); // the drive, the data controller and the disc open join the machine
     LoadTrayPicture();
     if (!AllocateMemories()) return 0;
     VdpScdDmaSources =
