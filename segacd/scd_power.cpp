@@ -183,13 +183,13 @@ void ScdHardReset() {
 }
 
 void ScdFreeMemories() {
-    delete[] PrgRam;
-    delete[] WordRam1M;
-    delete[] WordRam2M;
-    delete[] PcmRam;
-    PrgRam = WordRam1M = WordRam2M = PcmRam = nullptr;
+    // The Sega CD's own memories and the Genesis blocks it ran on; a large cartridge image is not the
+    // machine's and stays.
+    for (uint8_t** block : {&RomImage, &PrgRam, &WordRam1M, &WordRam2M, &PcmRam, &WorkRam, &Z80Ram, &Vram}) {
+        delete[] * block;
+        *block = nullptr;
+    }
     ScdTrayPictureLoaded = 0;
     std::memset(ScdTrayPicture, 0, sizeof ScdTrayPicture);
     VdpScdDmaSources = VdpScdDmaSourcesRecord{};
-    GenFreeMemories();
 }
