@@ -71,6 +71,13 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
     uint8_t state = op.EnvelopeState;
     uint32_t i = 0;
     // Each state runs in a tight loop until it ends; the sample at which it ends is produced by the next.
+    // The samples that a state still lasts are counted first, so the loops need no test of their own:
+    // an increment steps at most (limit - counter) / increment times before it passes the limit.
+    const auto stepsBelow = [&](uint64_t limit, uint32_t inc) -> uint32_t {
+        if (counter > limit) return 0;
+        const uint64_t steps = inc == 0 ? n : (limit - counter) / inc;
+        return static_cast<uint32_t>(std::min<uint64_t>(steps, n - i));
+    };
     while (i < n) {
         if (state == kYm2612Attack) {
             if (attackInc == 0) {
@@ -78,10 +85,9 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
                 counter = 0xFFFFFFFF;
                 break;
             }
-            for (; i < n; ++i) {
-                const uint32_t next = counter + attackInc;
-                if (next < counter) break; // carried past the top: the attack is complete
-                counter = next;
+            // Until the counter would carry past the top: then the attack is complete.
+            for (uint32_t k = stepsBelow(0xFFFFFFFF, attackInc); k > 0; --k, ++i) {
+                counter += attackInc;
                 attenuation[i] = Ym2612AttackCurve[counter >> 20] + totalLevel;
             }
             if (i < n) {
@@ -89,10 +95,10 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
                 state = kYm2612Decay;
             }
         } else if (state == kYm2612Decay) {
-            for (; i < n; ++i) {
-                const uint64_t next = uint64_t{counter} + decayInc;
-                if (next >= sustainLevel) break;
-                counter = static_cast<uint32_t>(next);
+            // Until the counter would reach the sustain level.
+            const uint32_t steps = sustainLevel == 0 ? 0 : stepsBelow(sustainLevel - 1, decayInc);
+            for (uint32_t k = steps; k > 0; --k, ++i) {
+                counter += decayInc;
                 attenuation[i] = (counter >> 20) + totalLevel;
             }
             if (i < n) {
@@ -101,10 +107,9 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
             }
         } else if (state == kYm2612Sustain || state == kYm2612Release) {
             const uint32_t inc = state == kYm2612Sustain ? sustainInc : releaseInc;
-            for (; i < n; ++i) {
-                const uint32_t next = counter + inc;
-                if (next < counter) break; // reached the bottom of the range
-                counter = next;
+            // Until the counter would carry past the bottom of the range.
+            for (uint32_t k = stepsBelow(0xFFFFFFFF, inc); k > 0; --k, ++i) {
+                counter += inc;
                 attenuation[i] = (counter >> 20) + totalLevel;
             }
             if (i < n) {
@@ -251,6 +256,17 @@ void RenderChannel(int ch, uint32_t n) {
     }
 }
 
+// A channel whose four operators have all ended gives nothing, so it costs nothing: its operators only
+// take the step from finished to off that rendering would have taken.
+bool ChannelSilent(int ch) {
+    Ym2612Operator* ops = &Ym2612Operators[ch * 4];
+    for (int slot = 0; slot < 4; ++slot)
+        if (ops[slot].EnvelopeState != kYm2612Off && ops[slot].EnvelopeState != kYm2612Finished) return false;
+    for (int slot = 0; slot < 4; ++slot)
+        ops[slot].EnvelopeState = kYm2612Off;
+    return true;
+}
+
 void MixChannel(uint8_t pan, int16_t* mix, uint32_t n) {
     const int shift = (SoundOverdrive & 1) ? 14 : 15;
     for (uint32_t i = 0; i < n; ++i) {
@@ -272,6 +288,7 @@ void Ym2612Render() {
     for (int ch = 0; ch < 6; ++ch) {
         const uint8_t pan = ChannelImage(ch)[0xB4] & 0xC0;
         if (pan == 0 || (ch == 5 && (Ym2612Registers[0x2B] & 0x80))) continue;
+        if (ChannelSilent(ch)) continue;
         RenderChannel(ch, n);
         MixChannel(pan, mix, n);
     }
