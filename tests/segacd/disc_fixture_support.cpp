@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "common/disc_links.h"
-#include "common/settings_shared.h"
 #include "common/disc_shared.h"
+#include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "segacd/cd_drive.h"
 #include "segacd/cdc.h"
