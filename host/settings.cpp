@@ -3,7 +3,6 @@
 // The defaults are set by ConfigSetDefaults, first thing at start-up.
 char ConfigPath[kConfigPathSize] = "Talo.ini";
 
-uint8_t CurrentRenderMode = 1;
 uint8_t FullScreen = 0;
 uint8_t VSyncEnabled = 0;
 
@@ -14,5 +13,4 @@ uint8_t Player2Buttons[kPadButtonBytes] = {};
 uint8_t Joystick1Using = 0;
 uint8_t Joystick2Using = 0;
 
-uint8_t FPSEnabled = 1;
 uint8_t AlternateTiming = 0;

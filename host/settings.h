@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/render_settings.h"
 #include "common/settings_shared.h"
 #include "common/shared_state.h"
 
@@ -11,9 +12,8 @@
 constexpr int kConfigPathSize = 4096 + 16;
 extern char ConfigPath[kConfigPathSize];
 
-extern uint8_t CurrentRenderMode; // a RenderMode (0 Normal, 1 Double, 2 Scanlines, 3 Tv)
-extern uint8_t FullScreen;        // full-screen output was in use (start-up always opens a window)
-extern uint8_t VSyncEnabled;      // nonzero: full-screen flips wait for the vertical retrace
+extern uint8_t FullScreen;   // full-screen output was in use (start-up always opens a window)
+extern uint8_t VSyncEnabled; // nonzero: full-screen flips wait for the vertical retrace
 
 // Pad controls in their fixed order; the index of Player1Keys and, less 4, of Player1Buttons.
 enum PadControl : uint8_t {
@@ -45,5 +45,4 @@ extern uint8_t Player2Buttons[kPadButtonBytes];
 extern uint8_t Joystick1Using;
 extern uint8_t Joystick2Using;
 
-extern uint8_t FPSEnabled;      // bit 0: the frames-per-second box is shown
 extern uint8_t AlternateTiming; // 1: frames are paced by the clock instead of the sound play position

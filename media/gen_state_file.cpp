@@ -68,28 +68,6 @@ uint32_t* Z80Slots(int n) {
     return slots[n];
 }
 
-// PSG block: per tone (registers 0, 2, 4) its low period bits, its last data byte and its volume, then
-// the noise control and the noise volume, each followed by a zero byte.
-void EncodePsg(uint8_t* p) {
-    for (int tone = 0; tone < 3; ++tone) {
-        p[tone * 4] = PsgRegisters.Registers[tone * 2];
-        p[tone * 4 + 1] = PsgRegisters.ToneHigh[tone * 2];
-        p[tone * 4 + 2] = PsgRegisters.Registers[tone * 2 + 1];
-    }
-    p[12] = PsgRegisters.Registers[6];
-    p[14] = PsgRegisters.Registers[7];
-}
-
-void DecodePsg(const uint8_t* p) {
-    for (int tone = 0; tone < 3; ++tone) {
-        PsgRegisters.Registers[tone * 2] = p[tone * 4];
-        PsgRegisters.ToneHigh[tone * 2] = p[tone * 4 + 1];
-        PsgRegisters.Registers[tone * 2 + 1] = p[tone * 4 + 2];
-    }
-    PsgRegisters.Registers[6] = p[12];
-    PsgRegisters.Registers[7] = p[14];
-}
-
 // Files without a PSG block leave the PSG silent.
 void SilencePsg() {
     for (int reg = 0; reg < 8; reg += 2) {
@@ -164,6 +142,28 @@ void DecodeZ80(const uint8_t* data, bool oldArea) {
 
 } // namespace
 
+// PSG block: per tone (registers 0, 2, 4) its low period bits, its last data byte and its volume, then
+// the noise control and the noise volume, each followed by a zero byte.
+void StateEncodePsgBlock(uint8_t* p) {
+    for (int tone = 0; tone < 3; ++tone) {
+        p[tone * 4] = PsgRegisters.Registers[tone * 2];
+        p[tone * 4 + 1] = PsgRegisters.ToneHigh[tone * 2];
+        p[tone * 4 + 2] = PsgRegisters.Registers[tone * 2 + 1];
+    }
+    p[12] = PsgRegisters.Registers[6];
+    p[14] = PsgRegisters.Registers[7];
+}
+
+void StateDecodePsgBlock(const uint8_t* p) {
+    for (int tone = 0; tone < 3; ++tone) {
+        PsgRegisters.Registers[tone * 2] = p[tone * 4];
+        PsgRegisters.ToneHigh[tone * 2] = p[tone * 4 + 1];
+        PsgRegisters.Registers[tone * 2 + 1] = p[tone * 4 + 2];
+    }
+    PsgRegisters.Registers[6] = p[12];
+    PsgRegisters.Registers[7] = p[14];
+}
+
 bool StateEncodeGenesis(uint8_t* image) {
     if (!MachinePresent()) return false;
     std::memset(image, 0, kGenStateFileSize);
@@ -180,7 +180,7 @@ bool StateEncodeGenesis(uint8_t* image) {
     WriteLe32(image + kVdpAddress, VdpPortState.Address);
     image[kVersion] = kGenStateVersion;
     image[kVersion + 1] = 1;
-    EncodePsg(image + kPsg);
+    StateEncodePsgBlock(image + kPsg);
 
     const M68kContext& x = M68kMainCpu.Context;
     for (int n = 0; n < 16; ++n)
@@ -225,7 +225,7 @@ bool StateDecodeGenesis(const uint8_t* data, size_t size) {
     // From here on every offset lies inside the image.
     const bool portState = version >= 4;
     if (portState)
-        DecodePsg(data + kPsg);
+        StateDecodePsgBlock(data + kPsg);
     else
         SilencePsg();
     DecodeM68k(data);
@@ -246,13 +246,11 @@ bool StateWriteBlock(const void* data, size_t length, std::FILE* file) {
     return std::fwrite(data, 1, length, file) == length;
 }
 
-bool StateSaveGenesisFile(const char* path) {
-    std::vector<uint8_t> image(kGenStateFileSize);
-    if (!StateEncodeGenesis(image.data())) return false;
+bool StateSaveImage(const char* path, const uint8_t* data, size_t size) {
     const std::string temporary = std::string(path) + ".new";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) return false;
-    bool ok = StateWriteBlock(image.data(), image.size(), file);
+    bool ok = StateWriteBlock(data, size, file);
     ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
     if (ok) ok = std::rename(temporary.c_str(), path) == 0;
@@ -260,14 +258,26 @@ bool StateSaveGenesisFile(const char* path) {
     return ok;
 }
 
-bool StateLoadGenesisFile(const char* path) {
+bool StateReadImage(const char* path, size_t maxSize, std::vector<uint8_t>& image) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
-    // Bytes past the end of the layout are not read.
-    std::vector<uint8_t> image(kGenStateFileSize);
+    image.resize(maxSize);
     const size_t got = std::fread(image.data(), 1, image.size(), file);
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    if (readError) return false;
-    return StateDecodeGenesis(image.data(), got);
+    image.resize(got);
+    return !readError;
+}
+
+bool StateSaveGenesisFile(const char* path) {
+    std::vector<uint8_t> image(kGenStateFileSize);
+    if (!StateEncodeGenesis(image.data())) return false;
+    return StateSaveImage(path, image.data(), image.size());
+}
+
+bool StateLoadGenesisFile(const char* path) {
+    // Bytes past the end of the layout are not read.
+    std::vector<uint8_t> image;
+    if (!StateReadImage(path, kGenStateFileSize, image)) return false;
+    return StateDecodeGenesis(image.data(), image.size());
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Size of a file as written (version 5), and of the files of versions 1-4, whose older Z80 area is two
 // bytes shorter.
@@ -28,6 +29,18 @@ bool StateSaveGenesisFile(const char* path);
 // Loads the state file at path; a file that cannot be read, is too short or has a wrong header gives
 // false and leaves the machine as it was.
 bool StateLoadGenesisFile(const char* path);
+
+// The 16-byte PSG block that both state files hold (the periods, last data bytes and volumes of the three
+// tones, the noise control and volume).
+void StateEncodePsgBlock(uint8_t* block);
+void StateDecodePsgBlock(const uint8_t* block);
+
+// Writes a state image to path through a temporary file next to it that replaces path only once it is
+// complete; a failed save leaves any earlier file at path intact.
+bool StateSaveImage(const char* path, const uint8_t* data, size_t size);
+// Reads up to maxSize bytes of the file at path into image (resized to what was read); false when the
+// file cannot be opened or read.
+bool StateReadImage(const char* path, size_t maxSize, std::vector<uint8_t>& image);
 
 // True when all length bytes were written.
 bool StateWriteBlock(const void* data, size_t length, std::FILE* file);

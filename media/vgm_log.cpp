@@ -83,10 +83,10 @@ bool OnGameGear() {
 // The PSG's registers as the eleven bytes that restore them: the four volumes, the three tones (latch
 // with the low bits, then the high bits) and the noise control. Only the bits the PSG uses are kept,
 // so every byte stays in its own register's group. On the Game Gear a PSG write first restores the
-// stereo byte.
+// stereo byte from the stereo register itself.
 void DumpPsg(bool psgWrite) {
     if (!FlushBuffer()) return;
-    if (psgWrite && OnGameGear()) Emit({0x4F, VgmLogMailbox.GameGearStereo});
+    if (psgWrite && OnGameGear()) Emit({0x4F, GameGearStereo});
     const uint8_t* r = PsgRegisters.Registers;
     for (int channel = 0; channel < 4; ++channel) {
         Emit({0x50, static_cast<uint8_t>(0x90 + channel * 0x20 + (r[channel * 2 + 1] & 0x0F))});

@@ -7,7 +7,7 @@ uint16_t RenderScratchLine[640];
 
 namespace render_lines {
 
-void DrawDoubledLine(const Line& line, uint8_t* row) {
+void DrawDoubledLine(Line line, uint8_t* row) {
     switch (line.Width) {
     case 320:
 #pragma GCC unroll 32

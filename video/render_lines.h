@@ -47,6 +47,6 @@ inline uint32_t Doubled(const Line& line, int i) {
 
 // The line widened to 640 pixels as the Double mode shows it: each pixel of a 320-pixel line twice;
 // each pair a, b of a 256-pixel line as a a m b b with m their mean. A black line gives zeros.
-void DrawDoubledLine(const Line& line, uint8_t* row);
+void DrawDoubledLine(Line line, uint8_t* row);
 
 } // namespace render_lines

@@ -12,7 +12,7 @@ inline uint32_t MergedPair(const Line& line, int first) {
     return (Doubled(line, first) & 0xFFFF) | (Doubled(line, first + 1) & 0xFFFF0000);
 }
 
-void DrawSingleLine(const Line& line, uint8_t* row) {
+void DrawSingleLine(Line line, uint8_t* row) {
     switch (line.Width) {
     case 320:
 #pragma GCC unroll 32

@@ -15,7 +15,7 @@ constexpr uint16_t kHalvingMaskRgb555 = 0x7BDE; // bits 0, 5, 10 and the unused 
 // The blend of the doubled line of n source colours, in one pass from the left: the odd pixel of each
 // pair is half the source pixel plus a quarter of each neighbour, the even pixel the mean of the odd
 // pixels on either side; black lies beyond both ends.
-template <int n> void BlendDoubled(const Line& line, uint16_t mask, uint8_t* out) {
+template <int n> void BlendDoubled(Line line, uint16_t mask, uint8_t* out) {
     const auto half = [mask](uint32_t x) { return (x & mask) >> 1; };
     uint32_t halfPrevious = 0;
     uint32_t halfCurrent = half(Doubled(line, 0));
@@ -32,7 +32,7 @@ template <int n> void BlendDoubled(const Line& line, uint16_t mask, uint8_t* out
     }
 }
 
-void DrawTvLine(const Line& line, uint16_t mask, uint8_t* row) {
+void DrawTvLine(Line line, uint16_t mask, uint8_t* row) {
     uint8_t* scratch = reinterpret_cast<uint8_t*>(RenderScratchLine);
     switch (line.Width) {
     case 320:

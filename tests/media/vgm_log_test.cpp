@@ -235,10 +235,13 @@ TEST_F(VgmLogTest, FirstPsgWriteRestoresThePsgFirst) {
         M::Psg({0x83, 0x12, 0x94, 0xA5, 0x3F, 0xC1, 0x01, 0xE6, 0xFA});
         M::Psg({0xB0, 0x7E}); // a data byte into a volume: only its low bits count
         SmsCurrentModel = gameGear ? SmsModel::GameGear : SmsModel::MasterSystem;
-        VgmLogMailbox.GameGearStereo = 0x5A;
+        // The dump takes the stereo register itself, never a stale mailbox byte.
+        GameGearStereo = 0x5A;
+        VgmLogMailbox.GameGearStereo = 0x11;
         Start(gameGear ? MachineKind::MasterSystem : MachineKind::Genesis);
         PsgWrite(0x9F);
         const ParsedVgm v = Stop();
+        GameGearStereo = 0xFF;
         std::vector<uint8_t> stream;
         for (const VgmCommand& c : Writes(v)) {
             stream.push_back(c.op);

@@ -44,3 +44,8 @@ void ScdMachineTest::RunFrames(int count) {
     for (int i = 0; i < count; ++i)
         ScdRunFrame();
 }
+
+void ScdMachineTest::PowerUpBare() {
+    ASSERT_TRUE(PowerUp("/nonexistent/bios.bin"));
+    boxes.clear();
+}

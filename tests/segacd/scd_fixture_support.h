@@ -21,6 +21,8 @@ class ScdMachineTest : public testing::Test {
     // The assembled test BIOS, or "" when the cross assembler was missing.
     static std::string TestBiosPath();
     void RunFrames(int count);
+    // Powers up with no BIOS (the box recorded and dropped): memories allocated and everything reset.
+    void PowerUpBare();
 
   public:
     static std::vector<ScdRecordedBox> boxes;

@@ -1,8 +1,11 @@
 // talo_headless: runs a Genesis cartridge image without a window. It powers the machine up, runs a number
 // of frames with pad presses scripted per frame, and writes the last frame's picture as a PNG and the
-// frames' sound as a WAV file. A test and debugging tool.
+// frames' sound as a WAV file. The cartridge is loaded as the emulator loads it: raw or interleaved, or
+// from a ZIP archive, with its ".srm" file read from the current folder, or from the --srm-folder given,
+// where it is also saved at the end. A test and debugging tool.
 //
-//   talo_headless CARTRIDGE [--frames N] [--png FILE] [--wav FILE] [--country usa|japan|europe]
+//   talo_headless CARTRIDGE [--frames N] [--png FILE] [--wav FILE] [--country usa|japan|europe] [--srm-folder
+//   DIR]
 //                 [--rate 11025|22050|44100] [--press FRAME:BUTTONS[:HOLD]]... [--shot FRAME:FILE]...
 //
 // BUTTONS are letters of pad 1: U D L R A B C S (start) X Y Z M (mode); HOLD is in frames (default 4).
@@ -14,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "common/media_settings.h"
 #include "common/shared_state.h"
 #include "genesis/gen_machine.h"
 #include "genesis/gen_pads.h"
+#include "media/battery_ram_files.h"
+#include "media/rom_load.h"
 #include "tests/tools/frame_capture.h"
 
 namespace {
@@ -45,6 +51,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: talo_headless CARTRIDGE [--frames N] [--png FILE] [--wav FILE] [--country usa|japan|europe]\n"
+        "                     [--srm-folder DIR]\n"
         "                     [--rate 11025|22050|44100] [--press FRAME:BUTTONS[:HOLD]]... [--shot "
         "FRAME:FILE]...\n");
     return 2;
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string cartridge = argv[1];
     int frames = 60;
-    std::string pngPath, wavPath;
+    std::string pngPath, wavPath, srmFolder;
     uint8_t country = 0, rateIndex = 2;
     std::vector<Press> presses;
     std::map<int, std::string> shots;
@@ -69,6 +76,8 @@ int main(int argc, char** argv) {
             frames = std::atoi(value);
         } else if (arg == "--png") {
             pngPath = value;
+        } else if (arg == "--srm-folder") {
+            srmFolder = value;
         } else if (arg == "--wav") {
             wavPath = value;
         } else if (arg == "--country") {
@@ -95,23 +104,23 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::ifstream in(cartridge, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "talo_headless: cannot open %s\n", cartridge.c_str());
+    if (cartridge.size() >= sizeof LoadFilePath) {
+        std::fprintf(stderr, "talo_headless: the path %s is too long\n", cartridge.c_str());
         return 1;
     }
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), {});
-    if (image.empty() || image.size() > kRomWindowSize) {
-        std::fprintf(stderr, "talo_headless: %s is empty or larger than 4 MB\n", cartridge.c_str());
-        return 1;
-    }
+    if (!srmFolder.empty()) std::snprintf(SRMFiles, sizeof SRMFiles, "%s", srmFolder.c_str());
     CurrentMachine = MachineKind::Genesis;
-    if (!GenPowerUp(country, rateIndex, 1)) {
+    if (!GenPowerUp(country, rateIndex, 0)) {
         std::fprintf(stderr, "talo_headless: out of memory\n");
         return 1;
     }
-    std::memcpy(RomImage, image.data(), image.size());
-    RomSize = static_cast<uint32_t>(image.size());
+    // The loader takes raw and interleaved images and ZIP archives; it explains a refusal on stderr.
+    std::snprintf(LoadFilePath, sizeof LoadFilePath, "%s", cartridge.c_str());
+    RomLoadGenesis();
+    if (RomSize == 0) {
+        std::fprintf(stderr, "talo_headless: %s was not loaded\n", cartridge.c_str());
+        return 1;
+    }
     GenHardReset();
 
     // Sound is kept only for a WAV file, and a picture is made only for the frames that are written.
@@ -149,6 +158,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talo_headless: cannot write %s\n", wavPath.c_str());
         return 1;
     }
+    if (!srmFolder.empty()) SramSave();
     GenFreeMemories();
     return 0;
 }

@@ -176,6 +176,19 @@ TEST_F(OsdTest, SinglePlacementPutsImagesAtTheirCorners) {
     EXPECT_EQ(surface.At(4 + 296, 187 + 36), 0xFFFF);
 }
 
+TEST_F(OsdTest, LogIsDrawnOverTheBox) {
+    TestSurface surface(320, 240);
+    CurrentMachine = MachineKind::Genesis;
+    OsdPrintFps("8"); // at x 48-55: ink at 49-52 of row 223, its right shadow at 53
+    OsdPrintMessage("W");
+    OsdDrawOverlay();
+    EXPECT_EQ(surface.At(49, 223), 0xFFFF); // the log's clear pixels leave the box
+    EXPECT_EQ(surface.At(53, 223), 0);
+    OsdPrintMessage(std::string(38, '#').c_str());
+    OsdDrawOverlay();
+    EXPECT_EQ(surface.At(53, 223), 0xFFFF); // the log's ink over the box's shadow
+}
+
 TEST_F(OsdTest, WideModesDoubleThePixelsAndTvWritesEvenRowsOnly) {
     TestSurface surface(640, 480);
     CurrentMachine = MachineKind::Genesis;

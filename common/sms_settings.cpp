@@ -1,0 +1,3 @@
+#include "common/sms_settings.h"
+
+void (*SmsUpdateTitleHook)() = nullptr;

@@ -1,0 +1,125 @@
+// The machine switch and the frame dispatch.
+#include "host/app_machine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/host_services.h"
+#include "common/shared_state.h"
+#include "genesis/gen_machine.h"
+#include "genesis/vdp.h"
+#include "host/app_display.h"
+#include "host/app_neighbours.h"
+#include "host/app_window.h"
+#include "media/patch_codes.h"
+#include "media/whole_file.h"
+
+namespace {
+
+void GenesisStop() {
+    char path[260];
+    if (WholeFileGamePath(PatchFiles, LastGenesisROM, ".pat", path, sizeof path)) PatchSaveFile(path);
+    PatchClearAll();
+}
+
+const char* GenesisShutdown() {
+    return CurrentCountry == static_cast<uint8_t>(Country::Usa) ? "Genesis Shutdown" : "MegaDrive Shutdown";
+}
+
+void IdleFree() {
+    std::free(AppStaticNoise);
+    AppStaticNoise = nullptr;
+}
+
+} // namespace
+
+AppMachineEntry AppMachines[4] = {
+    {IdleInit, nullptr, nullptr, nullptr, IdleFree, nullptr, nullptr, nullptr},
+    {GenPowerUp, GenHardReset, GenSoftReset, GenRunFrame, GenFreeMemories, GenesisStop, GenesisShutdown,
+     nullptr},
+    {},
+    {},
+};
+
+const char* AppGenesisName() {
+    return CurrentCountry == static_cast<uint8_t>(Country::Usa) ? "Genesis" : "MegaDrive";
+}
+
+int AppSelectMachine(MachineKind machine, uint8_t country, uint8_t rate, int power) {
+    const auto kind = static_cast<uint8_t>(machine);
+    if (kind > 3) return 0;
+    if (machine != CurrentMachine) {
+        AppShutdownMachine();
+        CurrentMachine = machine;
+        power = 1;
+    }
+    const AppMachineEntry& entry = AppMachines[kind];
+    if (entry.PowerUp && entry.PowerUp(country, rate, power)) return 1;
+    // A kind that is not built, or whose memories could not be had, never runs: the idle machine takes
+    // its place.
+    if (machine != MachineKind::None) {
+        AppShutdownMachine();
+        ShowMessage("Not enough memory to start the machine");
+        IdleInit(country, rate, 1);
+    }
+    return 0;
+}
+
+void AppShutdownMachine() {
+    SramSave();
+    std::memset(SoundMixBuffer, 0, sizeof(int16_t) * 2 * static_cast<size_t>(SamplesPerFrame));
+    VdpInterlaceMode2 = 0;
+    const AppMachineEntry& entry = AppMachines[static_cast<uint8_t>(CurrentMachine) & 3];
+    if (entry.StopMachine) entry.StopMachine();
+    if (entry.Shutdown) ShowMessage("%s", entry.Shutdown());
+    BatteryRamFile.Owner = MachineKind::None;
+    // Every kind's memories go: whatever any power-up left allocated is freed.
+    for (const AppMachineEntry& each : AppMachines)
+        if (each.FreeMemories) each.FreeMemories();
+    CurrentMachine = MachineKind::None;
+    if (AppMainWindowExists()) AppUpdateTitle();
+    SurfaceClearCounter = 0;
+    SurfaceClearState = 0x7F;
+}
+
+void AppHardReset() {
+    const AppMachineEntry& entry = AppMachines[static_cast<uint8_t>(CurrentMachine) & 3];
+    switch (CurrentMachine) {
+    case MachineKind::None:
+        // With no machine the Master System starts without a cartridge, once it is built in.
+        if (AppMachines[static_cast<uint8_t>(MachineKind::MasterSystem)].PowerUp) {
+            AppSelectMachine(MachineKind::MasterSystem, CurrentCountry, CurrentWaveFormat, 0);
+            if (CurrentMachine == MachineKind::MasterSystem && AppMachines[3].HardReset) {
+                AppMachines[3].HardReset();
+                ShowMessage("Master System Startup");
+            }
+        }
+        break;
+    case MachineKind::Genesis:
+    case MachineKind::MasterSystem:
+        if (entry.HardReset) {
+            entry.HardReset();
+            ShowMessage("Hard Reset");
+        }
+        break;
+    case MachineKind::SegaCd: break;
+    }
+}
+
+void AppSoftReset() {
+    if (CurrentMachine != MachineKind::Genesis && CurrentMachine != MachineKind::MasterSystem) return;
+    const AppMachineEntry& entry = AppMachines[static_cast<uint8_t>(CurrentMachine)];
+    if (!entry.SoftReset) return;
+    entry.SoftReset();
+    ShowMessage("Soft Reset");
+}
+
+void AppRunFrame() {
+    const AppMachineEntry& entry = AppMachines[static_cast<uint8_t>(CurrentMachine) & 3];
+    if (entry.RunFrame) entry.RunFrame();
+}
+
+void AppMachineDrawOverlays() {
+    const AppMachineEntry& entry = AppMachines[static_cast<uint8_t>(CurrentMachine) & 3];
+    if (entry.DrawOverlays) entry.DrawOverlays();
+}

@@ -1,0 +1,20 @@
+// Fills the host's platform tables with the Qt and SDL layer.
+#include "host/platform/platform.h"
+#include "host/platform/platform_input_install.h"
+#include "host/platform/platform_internal.h"
+
+void PlatformInstall() {
+    PlatformResetHooks(); // the standard clock stays: std::chrono::steady_clock
+    PlatformInstallWindow();
+    PlatformInstallDisplay();
+    PlatformInstallAudio();
+    PlatformInstallDialogs();
+    PlatformInstallInput();
+}
+
+void PlatformUninstall() {
+    PlatformUninstallAudio();
+    PlatformUninstallWindow();
+    PlatformBackSurface = QImage();
+    PlatformFrontPicture = QImage();
+}

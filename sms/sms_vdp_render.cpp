@@ -1,0 +1,234 @@
+// The mode-4 line renderer of the Master System / Game Gear VDP, the end of each line with the Game
+// Gear's border, and the palette converters.
+#include <cstring>
+
+#include "common/shared_state.h"
+#include "common/sms_settings.h"
+#include "genesis/vdp_picture.h"
+#include "sms/sms_machine.h"
+#include "sms/sms_vdp.h"
+
+namespace {
+constexpr uint32_t kVramMask = 0x3FFF;
+
+// Bits 12-11 of a name-table entry as the byte to OR into each pixel, repeated over eight pixels.
+constexpr uint64_t kTileAttributeMask[4] = {0, 0x1010101010101010ull, 0x4040404040404040ull,
+                                            0x5050505050505050ull};
+
+bool IsGameGear() {
+    return SmsCurrentModel == SmsModel::GameGear;
+}
+bool NormalRenderMode() {
+    return CurrentRenderMode == static_cast<uint8_t>(RenderMode::Normal);
+}
+
+uint64_t Expand(const uint8_t (*table)[8], uint8_t plane) {
+    uint64_t bits;
+    std::memcpy(&bits, table[plane], 8);
+    return bits;
+}
+
+// Eight pixels of a tile row as eight colour bytes, leftmost first.
+uint64_t DecodeRow(uint32_t address, const uint8_t (*table)[8]) {
+    const uint8_t* vram = SmsVdpVram;
+    return Expand(table, vram[address & kVramMask]) | Expand(table, vram[(address + 1) & kVramMask]) << 1 |
+           Expand(table, vram[(address + 2) & kVramMask]) << 2 |
+           Expand(table, vram[(address + 3) & kVramMask]) << 3;
+}
+
+uint32_t BackgroundRowAddress(int r) {
+    uint32_t address = SmsVdpLineState.NameTable + static_cast<uint32_t>(r >> 3) * 64;
+    if (SmsGameSwitches.NameTableMask && !(SmsVdpRegisters.Registers[2] & 1)) address &= ~0x400u;
+    return address;
+}
+
+void DrawSprites(uint8_t* pixels, int y) {
+    const uint8_t* vram = SmsVdpVram;
+    const uint8_t* r = SmsVdpRegisters.Registers;
+    const uint32_t table = SmsVdpLineState.SpriteTable;
+    const int height = ((r[1] & 0x02) ? 16 : 8) << (r[1] & 0x01);
+    const bool zoom = r[1] & 0x01;
+    const int xOffset = ((r[0] & 0x08) ? -8 : 0) + ((IsGameGear() && NormalRenderMode()) ? 32 : 0);
+    int allowed = 8;
+    for (int n = 0; n < 64; ++n) {
+        const int yByte = vram[(table + n) & kVramMask];
+        if (SmsMachineState.SmsActiveLines == 192 && yByte == 0xD0) break;
+        const int first = (yByte >= 0xF0 ? yByte - 256 : yByte) + 1;
+        if (y < first || y >= first + height) continue;
+        if (allowed == 0) {
+            if (!(SmsVdpRegisters.Status & 0x80)) SmsVdpRegisters.Status |= 0x40;
+            if (SMSSpriteLimitDisable == 0) break;
+        }
+        --allowed;
+        const int x = vram[(table + 128 + 2 * n) & kVramMask] + xOffset;
+        int tile = vram[(table + 129 + 2 * n) & kVramMask];
+        if (r[1] & 0x02) tile &= ~1;
+        const int row = zoom ? (y - first) >> 1 : y - first;
+        uint8_t sprite[8];
+        const uint64_t decoded = DecodeRow(
+            SmsVdpLineState.SpritePatterns + static_cast<uint32_t>(tile) * 32 + row * 4, SmsTileExpandTable);
+        std::memcpy(sprite, &decoded, 8);
+        const int width = zoom ? 2 : 1;
+        for (int i = 0; i < 8 * width; ++i) {
+            const int p = x + i;
+            if (p < 0 || p >= 320) continue;
+            const uint8_t s = sprite[i / width];
+            SmsMergeSpritePixel(pixels[p], s);
+        }
+    }
+}
+
+void CopyBorder(uint8_t* pixels, int from, int to, const uint8_t* source, int sourceFrom) {
+    if (source)
+        std::memcpy(pixels + from, source + sourceFrom, to - from);
+    else
+        std::memset(pixels + from, 0, to - from);
+}
+
+// The Game Gear's border on both sides of its window.
+void DrawGgSides(LineRecord& record) {
+    const uint8_t* source = SmsMachineState.SmsBorderSource;
+    if (NormalRenderMode()) {
+        CopyBorder(record.Pixels, 0, 80, source, 0);
+        CopyBorder(record.Pixels, 240, 320, source, 240);
+        record.Head = 40;
+    } else {
+        CopyBorder(record.Pixels, 0, 48, source, 32);
+        CopyBorder(record.Pixels, 208, 256, source, 240);
+        record.Head = 32;
+    }
+}
+
+LineRecord* CurrentRecord() {
+    if (LineBufferCursor < 0 || LineBufferCursor >= kLineBufferRecords) return nullptr;
+    return &LineBuffer[LineBufferCursor];
+}
+} // namespace
+
+void SmsVdpDrawTileRow(uint32_t rowAddress, int firstColumn, int tiles, uint8_t* target) {
+    const uint8_t* vram = SmsVdpVram;
+    const int pixelRow = SmsVdpLineState.PixelRow;
+    for (int t = 0; t < tiles; ++t) {
+        const uint32_t entryAddress = rowAddress + static_cast<uint32_t>((firstColumn + t) & 31) * 2;
+        const uint16_t entry =
+            static_cast<uint16_t>(vram[entryAddress & kVramMask] | vram[(entryAddress + 1) & kVramMask] << 8);
+        const int row = (entry & 0x0400) ? 7 - pixelRow : pixelRow;
+        const uint64_t pixels = DecodeRow((entry & 0x1FFu) * 32 + row * 4,
+                                          (entry & 0x0200) ? SmsTileExpandMirrorTable : SmsTileExpandTable) |
+                                kTileAttributeMask[(entry >> 11) & 3];
+        std::memcpy(target + t * 8, &pixels, 8);
+    }
+}
+
+void SmsVdpRenderLine() {
+    if (SmsVdpCurrentMode != SmsVdpMode::Mode4) {
+        TmsRenderLine();
+        return;
+    }
+    SmsVdpLineStateRecord& ls = SmsVdpLineState;
+    const int y = ls.CurrentLine;
+    const uint8_t* r = SmsVdpRegisters.Registers;
+    if (IsGameGear()) {
+        ls.DisplayState &= static_cast<uint8_t>(~4);
+        if (y < 24 || y >= 168) {
+            ls.DisplayState |= 4;
+            return;
+        }
+    }
+    if (!(r[1] & 0x40)) {
+        ls.DisplayState = 1;
+        return;
+    }
+    ls.DisplayState = ls.DisplayState == 1 ? 2 : 0;
+    LineRecord* record = CurrentRecord();
+    if (!record) return;
+
+    int row = ls.LatchedVScroll + y;
+    if (SmsMachineState.SmsActiveLines == 192 && row >= 224) row -= 224;
+    row &= 0xFF;
+    const int h = ((r[0] & 0x40) && y < 16) ? 0 : r[8];
+    uint8_t* target = record->Pixels + ((IsGameGear() && NormalRenderMode()) ? 32 : 0);
+    const int fine = h & 7;
+    std::memset(target, SmsBackdropIndex(), fine);
+    const int column = (32 - (h >> 3)) & 31;
+    ls.PixelRow = static_cast<uint8_t>(row & 7);
+    if (r[0] & 0x80) {
+        SmsVdpDrawTileRow(BackgroundRowAddress(row), column, 24, target + fine);
+        ls.PixelRow = static_cast<uint8_t>(y & 7);
+        SmsVdpDrawTileRow(BackgroundRowAddress(y & 0xFF), column + 24, 8, target + fine + 192);
+    } else {
+        SmsVdpDrawTileRow(BackgroundRowAddress(row), column, 32, target + fine);
+    }
+    DrawSprites(record->Pixels, y);
+
+    if (IsGameGear()) {
+        DrawGgSides(*record);
+    } else {
+        if (r[0] & 0x20) std::memset(record->Pixels, SmsBackdropIndex(), 8);
+        record->Head = 32;
+    }
+}
+
+void SmsVdpEndLine() {
+    const SmsVdpLineStateRecord& ls = SmsVdpLineState;
+    LineRecord* record = CurrentRecord();
+    if (record && !((SmsVdpRegisters.Registers[1] & 0x40) && ls.DisplayState == 0)) {
+        const bool mode4 = SmsVdpCurrentMode == SmsVdpMode::Mode4;
+        const uint8_t backdrop = mode4 ? SmsBackdropIndex() : 0;
+        if (!IsGameGear()) {
+            record->Head = 32;
+            std::memset(record->Pixels, backdrop, sizeof record->Pixels);
+        } else {
+            const uint8_t* source = SmsMachineState.SmsBorderSource;
+            const bool normal = NormalRenderMode();
+            const int left = normal ? 0 : 32;
+            const int width = normal ? 320 : 256;
+            CopyBorder(record->Pixels, 0, width, source, left);
+            if (!(ls.DisplayState & 4)) std::memset(record->Pixels + (normal ? 80 : 48), backdrop, 160);
+            record->Head = normal ? 40 : 32;
+        }
+    }
+    ++LinePaletteCursor;
+    ++LineBufferCursor;
+    if (SmsMachineState.SmsBorderSource) SmsMachineState.SmsBorderSource += 320;
+}
+
+uint32_t SmsColourFromByte(uint8_t v) {
+    const uint32_t red = v & 3, green = (v >> 2) & 3, blue = (v >> 4) & 3;
+    if (DisplayFormat == static_cast<uint8_t>(SurfaceFormat::Rgb555))
+        return red << 13 | green << 8 | blue << 3;
+    return red << 14 | green << 9 | blue << 3;
+}
+
+uint32_t SmsColourFromGgWord(uint16_t v) {
+    const uint32_t red = v & 0xF, green = (v >> 4) & 0xF, blue = (v >> 8) & 0xF;
+    if (DisplayFormat == static_cast<uint8_t>(SurfaceFormat::Rgb555))
+        return red << 11 | green << 6 | blue << 1;
+    return red << 12 | green << 7 | blue << 1;
+}
+
+void SmsStoreColour(int entry, uint32_t colour) {
+    if (SmsVdpRegisters.ActiveLine != 0xFF && !(SkipRender & 1)) {
+        if (LinePaletteCursor < 0 || LinePaletteCursor >= kFrameLines) return;
+        uint32_t* record = LinePaletteChanges[LinePaletteCursor];
+        record[0] |= kLinePaletteRecordFlag;
+        record[entry] = (colour & 0xFFFF) | kLinePaletteEntryFlag;
+        return;
+    }
+    VdpStoreColour(static_cast<unsigned>(entry), colour);
+}
+
+void SmsVdpConvertColour(int i) {
+    i &= 31;
+    if (SmsVdpCram[i] == SmsVdpCramShadow[i]) return;
+    SmsVdpCramShadow[i] = SmsVdpCram[i];
+    SmsStoreColour(i, SmsColourFromByte(SmsVdpCram[i]));
+}
+
+void SmsVdpConvertGgColour(int o) {
+    o &= 62;
+    if (SmsVdpCram[o] == SmsVdpCramShadow[o] && SmsVdpCram[o + 1] == SmsVdpCramShadow[o + 1]) return;
+    SmsVdpCramShadow[o] = SmsVdpCram[o];
+    SmsVdpCramShadow[o + 1] = SmsVdpCram[o + 1];
+    SmsStoreColour(o / 2, SmsColourFromGgWord(static_cast<uint16_t>(SmsVdpCram[o] | SmsVdpCram[o + 1] << 8)));
+}

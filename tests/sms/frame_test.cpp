@@ -1,0 +1,162 @@
+// Whole frames of the Master System family: interrupts, the pause button, the display heights and
+// borders, skipped frames and the end-of-frame sound.
+#include <cstdlib>
+#include <cstring>
+
+#include "common/shared_state.h"
+#include "common/sms_settings.h"
+#include "genesis/vdp_picture.h"
+#include "sms/sms_machine.h"
+#include "sms/sms_vdp.h"
+#include "sound/psg.h"
+#include "tests/sms/sms_support.h"
+#include "z80/z80.h"
+
+namespace {
+
+class SmsFrame : public SmsMachine {
+  protected:
+    // The frame-counting program with VDP registers 0, 1 and 10 set as given.
+    bool StartCounter(uint8_t r0, uint8_t r1, uint8_t r10, SmsModel model = SmsModel::MasterSystem,
+                      Country country = Country::Usa) {
+        std::vector<uint8_t> image = LoadSmsProgram("frame_counter");
+        if (image.empty()) return false;
+        image[0x100] = r0;
+        image[0x101] = r1;
+        image[0x102] = r10;
+        Start(image, model, country);
+        return true;
+    }
+    uint16_t Word(uint16_t address) const {
+        return static_cast<uint16_t>(Ram(address) | Ram(static_cast<uint16_t>(address + 1)) << 8);
+    }
+};
+
+TEST_F(SmsFrame, OneFrameInterruptPerFrame) {
+    if (!StartCounter(0x04, 0x20, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    RunFrames(10);
+    // The program enables the interrupt within line 0 of the first frame.
+    EXPECT_EQ(Word(0xC010), 10);
+    EXPECT_EQ(Word(0xC012), 10);
+}
+
+TEST_F(SmsFrame, LineInterruptOnEveryActiveLineWithCounterZero) {
+    if (!StartCounter(0x14, 0x00, 0x00)) GTEST_SKIP() << "z80asm programs not built";
+    RunFrames(1);
+    const uint16_t first = Word(0xC012);
+    RunFrames(1);
+    // 192 active lines, and once more on line 0 of the next frame.
+    EXPECT_EQ(Word(0xC012) - first, 193);
+}
+
+TEST_F(SmsFrame, LineInterruptEveryNthLine) {
+    if (!StartCounter(0x14, 0x00, 0x0F)) GTEST_SKIP() << "z80asm programs not built";
+    RunFrames(2);
+    const uint16_t before = Word(0xC012);
+    RunFrames(1);
+    EXPECT_EQ(Word(0xC012) - before, 12); // lines 15, 31, ... 191
+}
+
+TEST_F(SmsFrame, FlagsPendWithoutTheEnableBits) {
+    if (!StartCounter(0x04, 0x00, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    RunFrames(2);
+    EXPECT_EQ(SmsVdpRegisters.Status & 0x81, 0x81);
+    EXPECT_EQ(Word(0xC012), 0);
+}
+
+TEST_F(SmsFrame, HoldingStartGivesOneNmiUntilReleased) {
+    if (!StartCounter(0x04, 0x00, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    RunFrames(1);
+    PadButtons[0] = 0x7F;
+    RunFrames(5);
+    EXPECT_EQ(Ram(0xC014), 1);
+    PadButtons[0] = 0xFF;
+    RunFrames(1);
+    PadButtons[0] = 0x7F;
+    RunFrames(2);
+    EXPECT_EQ(Ram(0xC014), 2);
+
+    // The Game Gear's Start button is no pause button.
+    SmsFreeMemories();
+    ASSERT_TRUE(StartCounter(0x04, 0x00, 0xFF, SmsModel::GameGear));
+    PadButtons[0] = 0x7F;
+    RunFrames(3);
+    EXPECT_EQ(Ram(0xC014), 0);
+}
+
+struct HeightCase {
+    const char* name;
+    SmsModel model;
+    Country country;
+    uint8_t r0, r1;
+    int active;
+    int border; // lines of each border
+};
+
+const HeightCase kHeightCases[] = {
+    {"ntsc_192", SmsModel::MasterSystem, Country::Usa, 0x06, 0x40, 192, 24},
+    {"ntsc_224", SmsModel::MasterSystem, Country::Usa, 0x06, 0x50, 224, 8},
+    {"ntsc_240_bits_give_192", SmsModel::MasterSystem, Country::Usa, 0x06, 0x48, 192, 24},
+    {"pal_240", SmsModel::MasterSystem, Country::Europe, 0x06, 0x48, 240, 0},
+    {"pal_224", SmsModel::MasterSystem, Country::Europe, 0x06, 0x50, 224, 8},
+    {"game_gear_always_192", SmsModel::GameGear, Country::Europe, 0x06, 0x50, 192, 24},
+};
+
+class SmsHeights : public SmsFrame, public testing::WithParamInterface<HeightCase> {};
+
+TEST_P(SmsHeights, ActiveLinesAndBorders) {
+    const HeightCase& c = GetParam();
+    Start(NumberedBanks(2), c.model, c.country);
+    SmsVdpRegisters.Registers[0] = c.r0;
+    SmsVdpRegisters.Registers[1] = c.r1;
+    std::memset(LineBuffer, 0xEE, sizeof LineBuffer);
+    SmsRunFrame();
+    EXPECT_EQ(SmsMachineState.SmsActiveLines, c.active);
+    EXPECT_EQ(FrameLineCount, c.country == Country::Europe ? 313 : 262);
+    EXPECT_EQ(LineBufferCursor, c.active + 2 * c.border);
+    EXPECT_EQ(LinePaletteCursor, c.active + 2 * c.border);
+    const uint32_t head = c.model == SmsModel::GameGear ? 40 : 32;
+    for (int line = 0; line < c.active + 2 * c.border; ++line)
+        ASSERT_EQ(LineBuffer[line].Head, head) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, SmsHeights, testing::ValuesIn(kHeightCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SmsFrame, BorderLinesShowTheBackdropOrBlack) {
+    Start(NumberedBanks(2));
+    SmsVdpRegisters.Registers[7] = 0x03;
+    SmsRunFrame();
+    EXPECT_EQ(LineBuffer[0].Head, 32u);
+    EXPECT_EQ(LineBuffer[0].Pixels[0], 16 + 3);
+    EXPECT_EQ(LineBuffer[239].Pixels[255], 16 + 3);
+    TotallyPointlessMode = 1;
+    SmsRunFrame();
+    EXPECT_EQ(LineBuffer[0].Head, 0u);
+}
+
+TEST_F(SmsFrame, SkippedFrameWritesNoRecordsButRunsTheMachine) {
+    if (!StartCounter(0x04, 0x20, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    SkipRender = 1;
+    std::memset(LineBuffer, 0xEE, sizeof LineBuffer);
+    RunFrames(3);
+    EXPECT_EQ(LineBufferCursor, 0);
+    EXPECT_EQ(LinePaletteCursor, 0);
+    EXPECT_EQ(LineBuffer[0].Head, 0xEEEEEEEEu);
+    EXPECT_EQ(Word(0xC010), 3);
+}
+
+TEST_F(SmsFrame, SoundStartsFromSilenceWithoutTheFmUnit) {
+    if (!StartCounter(0x04, 0x00, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    std::fill(SoundMixBuffer, SoundMixBuffer + 2 * kSoundMixPairs, int16_t{1000});
+    // The program sets tone 0 to full volume and changes its period continually.
+    RunFrames(2);
+    bool varied = false;
+    for (int i = 1; i < 2 * SamplesPerFrame; ++i)
+        varied |= SoundMixBuffer[i] != SoundMixBuffer[0];
+    EXPECT_TRUE(varied);
+    for (int i = 0; i < 2 * SamplesPerFrame; ++i)
+        ASSERT_LE(std::abs(SoundMixBuffer[i]), 5631 / 2 + 1) << i;
+}
+
+} // namespace
