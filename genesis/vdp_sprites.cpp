@@ -24,11 +24,20 @@ constexpr int kMaxSpriteCells = 4;
 bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int q0, const uint8_t* table) {
     const int from = q0 < 0 ? -q0 : 0;
     const int to = q0 + pixels > t.width ? t.width - q0 : pixels;
-    bool collision = false;
+    const int count = to - from;
     uint8_t* const pixelsAt = t.pixels + (q0 + from);
     uint8_t* const freeAt = t.aLayer + (q0 + from);
     row += from;
-    for (int i = 0; i < to - from; ++i) {
+    int i = 0;
+    bool collision = false;
+    if (table == SpriteMergeTable) {
+        // Without shadow and highlight, sixteen pixels at a time, with the rule of SpriteMergeTable for
+        // an opaque sprite pixel spelt out: it shows, unless the line's pixel is opaque and of a high
+        // plane while the sprite pixel is of a low sprite (palette and priority bits clear).
+        for (; i + 16 <= count; i += 16)
+            collision |= VdpMergeSpriteSixteen(pixelsAt + i, freeAt + i, row + i);
+    }
+    for (; i < count; ++i) {
         const unsigned s = row[i];
         if (!(s & 0x0F)) continue;
         if (freeAt[i]) {
@@ -115,6 +124,28 @@ void FollowChainFrom(int k, const uint8_t* vram) {
 }
 
 } // namespace
+
+bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const auto set = [](const auto& condition) { return reinterpret_cast<const Bytes&>(condition); };
+    Bytes p, f, s;
+    std::memcpy(&p, pixels, 16);
+    std::memcpy(&f, free, 16);
+    std::memcpy(&s, row, 16);
+    const Bytes spriteOpaque = set((s & 0x0F) != 0);
+    const Bytes taken = set(f == 0);
+    const Bytes keepLine = set((p & 0x80) != 0) & set((s & 0xC0) == 0) & set((p & 0x0F) != 0);
+    const Bytes place = spriteOpaque & ~taken;
+    const Bytes merged = (p & keepLine) | (s & ~keepLine);
+    const Bytes outPixels = (merged & place) | (p & ~place);
+    const Bytes outFree = f & ~place;
+    std::memcpy(pixels, &outPixels, 16);
+    std::memcpy(free, &outFree, 16);
+    const Bytes collided = spriteOpaque & taken;
+    uint64_t halves[2];
+    std::memcpy(halves, &collided, 16);
+    return (halves[0] | halves[1]) != 0;
+}
 
 void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
     const uint8_t* table = (VdpRegisters[12] & 0x08) ? SpriteMergeShadowTable : SpriteMergeTable;
