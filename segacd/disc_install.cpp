@@ -8,7 +8,6 @@
 #include "segacd/scd_machine.h"
 
 static_assert(kDiscSubRegisterCount == kGateArrayRegisterCount);
-static_assert(kCdTrayPictureWidth == kScdTrayPictureWidth && kCdTrayPictureHeight == kScdTrayPictureHeight);
 
 namespace {
 void RequestLevel(int level) {
@@ -37,5 +36,5 @@ void DiscInstall() {
                     &CddaStep};
     DiscMachineLinks.SubRegisters = GateArraySubRegisters;
     DiscMachineLinks.RequestInterrupt = RequestLevel;
-    DiscMachineLinks.TrayPicture = ScdTrayPicture;
+    DiscMachineLinks.TrayPicture = CdTrayPicture;
 }

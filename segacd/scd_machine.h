@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/disc_shared.h"
+
 // ---- memories (allocated zero-filled by the first power-up, freed by ScdFreeMemories) ------------------
 constexpr uint32_t kScdBiosBytes = 0x20000;       // the part of RomImage the BIOS occupies
 constexpr uint32_t kPrgRamBytes = 0x80000;        // 512 KB sub-CPU program RAM
@@ -15,11 +17,8 @@ extern uint8_t* WordRam2M;
 extern uint8_t* WordRam1M; // bank 0, then bank 1
 extern uint8_t* PcmRam;
 
-// The open-tray picture from the stored archive ("CDTray.raw"): 96 x 35 bytes, row by row. All zero when
-// the archive holds no such member.
-constexpr int kScdTrayPictureWidth = 96;
-constexpr int kScdTrayPictureHeight = 35;
-extern uint8_t ScdTrayPicture[kScdTrayPictureWidth * kScdTrayPictureHeight];
+// The open-tray picture from the stored archive ("CDTray.raw") is CdTrayPicture (common/disc_shared.h):
+// 96 x 35 bytes, row by row, all zero when the archive holds no such member.
 extern uint8_t ScdTrayPictureLoaded; // 1 once the member was read
 
 // ---- gate array ---------------------------------------------------------------------------------------

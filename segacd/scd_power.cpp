@@ -24,8 +24,7 @@ uint8_t* PrgRam = nullptr;
 uint8_t* WordRam2M = nullptr;
 uint8_t* WordRam1M = nullptr;
 uint8_t* PcmRam = nullptr;
-uint8_t ScdTrayPicture[kScdTrayPictureWidth * kScdTrayPictureHeight];
-uint8_t ScdTrayPictureLoaded = 0;
+uint8_t CdTrayPictureLoaded = 0;
 ScdDiscHooksRecord ScdDiscHooks{};
 
 namespace {
@@ -72,10 +71,10 @@ void PatchJapanBios() {
 }
 
 void LoadTrayPicture() {
-    if (ScdTrayPictureLoaded) return;
+    if (CdTrayPictureLoaded) return;
     // Without the member the tray simply shows nothing; the machine still starts.
-    if (ZipExtractInto("CDTray.raw", nullptr, ScdTrayPicture, sizeof ScdTrayPicture) > 0)
-        ScdTrayPictureLoaded = 1;
+    if (ZipExtractInto("CDTray.raw", nullptr, CdTrayPicture, sizeof CdTrayPicture) > 0)
+        CdTrayPictureLoaded = 1;
 }
 
 bool AllocateMemories() {
@@ -189,7 +188,7 @@ void ScdFreeMemories() {
         delete[] * block;
         *block = nullptr;
     }
-    ScdTrayPictureLoaded = 0;
-    std::memset(ScdTrayPicture, 0, sizeof ScdTrayPicture);
+    CdTrayPictureLoaded = 0;
+    std::memset(CdTrayPicture, 0, sizeof CdTrayPicture);
     VdpScdDmaSources = VdpScdDmaSourcesRecord{};
 }
