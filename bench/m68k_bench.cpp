@@ -1,13 +1,15 @@
 // Speed of the 68000 core on a small but ordinary program: a copy-and-sum loop over a word array with
 // moves in several addressing modes, arithmetic, compares, a conditional branch, a shift, indexed and
 // displacement operands, a subroutine call per element, and a multiply, a divide and a JSR per pass.
-// Reports emulated instructions per second and host nanoseconds per emulated instruction.
+// Reports emulated instructions per second, host nanoseconds per emulated instruction and the
+// instructions run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "common/byte_order.h"
 #include "cpu68k/m68k.h"
 
@@ -136,12 +138,13 @@ void BM_M68kProgram(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
     state.counters["host_time_per_instruction"] = benchmark::Counter(
         static_cast<double>(instructions), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["instructions"] = TaloWorkCounter(static_cast<double>(instructions));
     state.counters["instructions_per_pass"] = static_cast<double>(pass.instructions);
     state.counters["cycles_per_pass"] = static_cast<double>(pass.cycles);
 }
 // The counter holds at most 32767 cycles of budget: 4 passes of about 5900 cycles each, a fifth of a
 // Genesis frame.
-BENCHMARK(BM_M68kProgram)->Arg(4);
+BENCHMARK(BM_M68kProgram)->Arg(4)->Apply(TaloFixedWork);
 
 } // namespace
 

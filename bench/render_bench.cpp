@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "bench/bench_support.h"
 #include "common/byte_order.h"
 #include "common/shared_state.h"
 #include "genesis/gen_machine.h"
@@ -88,9 +89,10 @@ void BM_RenderBusyFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(lines) / 224, benchmark::Counter::kIsRate);
+    state.counters["lines"] = TaloWorkCounter(static_cast<double>(lines));
     GenFreeMemories();
 }
-BENCHMARK(BM_RenderBusyFrame);
+BENCHMARK(BM_RenderBusyFrame)->Apply(TaloFixedWork);
 
 } // namespace
 

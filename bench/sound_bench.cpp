@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bench/bench_support.h"
 #include "common/shared_state.h"
 #include "sound/psg.h"
 #include "sound/sound_mix.h"
@@ -84,10 +85,13 @@ void BM_GenesisSoundFrame(benchmark::State& state) {
     const bool superHq = state.range(0) != 0;
     const bool fm = state.range(1) & 1, psg = state.range(1) & 2;
     PowerUp(superHq);
+    int64_t frames = 0;
     for (auto _ : state) {
         RunFrame(fm, psg);
+        ++frames;
         benchmark::DoNotOptimize(SoundMixBuffer[100]);
     }
+    state.counters["frames"] = TaloWorkCounter(static_cast<double>(frames));
     state.SetLabel(std::string(superHq ? "SuperHQ" : "normal") + (fm && psg ? " YM2612+PSG"
                                                                   : fm      ? " YM2612"
                                                                             : " PSG"));
@@ -100,7 +104,8 @@ BENCHMARK(BM_GenesisSoundFrame)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Args({0, 2})
-    ->Args({1, 2});
+    ->Args({1, 2})
+    ->Apply(TaloFixedWork);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "z80/z80.h"
 
 namespace {
@@ -78,6 +79,8 @@ void RunMix(benchmark::State& state, const Snapshot& s) {
     }
     state.counters["instructions/s"] = benchmark::Counter(
         static_cast<double>(perRun) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["instructions"] =
+        TaloWorkCounter(static_cast<double>(perRun) * static_cast<double>(state.iterations()));
     state.counters["T-states/instruction"] = static_cast<double>(kBudget) / static_cast<double>(perRun);
 }
 
@@ -150,7 +153,7 @@ bool ZexdocMix(Snapshot& s) {
 void BM_Z80DriverMix(benchmark::State& state) {
     RunMix(state, DriverMix());
 }
-BENCHMARK(BM_Z80DriverMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Z80DriverMix)->Unit(benchmark::kMillisecond)->Apply(TaloFixedWork);
 
 void BM_Z80ExerciserLoop(benchmark::State& state) {
     Snapshot s;
@@ -160,7 +163,7 @@ void BM_Z80ExerciserLoop(benchmark::State& state) {
     }
     RunMix(state, s);
 }
-BENCHMARK(BM_Z80ExerciserLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Z80ExerciserLoop)->Unit(benchmark::kMillisecond)->Apply(TaloFixedWork);
 
 } // namespace
 

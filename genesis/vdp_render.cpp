@@ -16,7 +16,6 @@ VdpRenderParamsRecord& P = VdpRenderParams;
 
 constexpr uint8_t kFree = 0x0F; // occupancy: no opaque sprite pixel at this position yet
 constexpr uint16_t kVflip = 0x1000;
-constexpr uint16_t kHflip = 0x0800;
 
 void ResetSpriteLimits() {
     const bool h40 = P.CellsPerLine == 40;
@@ -78,43 +77,40 @@ VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const Vdp
             static_cast<unsigned>(P.PlaneColumns) - 1, v & ((1u << shape.rowShift) - 1)};
 }
 
-void VdpExpandCellRow(uint8_t* dst, uint32_t patternOffset, unsigned attribute) {
-    const uint8_t* pattern = &Vram[patternOffset & 0xFFFC];
-    const unsigned first = pattern[0] | pattern[1] << 8;
-    const unsigned second = pattern[2] | pattern[3] << 8;
-    const uint32_t mask = P.AttributeMasks[(attribute >> 13) & 7] * 0x01010101u;
-    // A mirrored cell shows the second pair of bytes first, each group reversed.
-    const bool flip = (attribute & kHflip) != 0;
-    const uint8_t* left = PatternExpandTable[flip ? second : first] + (flip ? 4 : 0);
-    const uint8_t* right = PatternExpandTable[flip ? first : second] + (flip ? 4 : 0);
-    uint32_t l, r;
-    std::memcpy(&l, left, 4);
-    std::memcpy(&r, right, 4);
-    l &= mask;
-    r &= mask;
-    std::memcpy(dst, &l, 4);
-    std::memcpy(dst + 4, &r, 4);
-}
-
 void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
                   const VdpCellShape& shape) {
     const unsigned lastRow = (1u << shape.rowShift) - 1;
-    for (int i = 0; i < cells; ++i, x += 8, column = (column + 1) & run.columnMask) {
-        if (x <= -8 || x >= width) continue;
-        const unsigned entry = ReadBe16(&Vram[(run.rowBase + 2 * column) & 0xFFFE]);
-        const unsigned row = (entry & kVflip) ? lastRow - run.patternRow : run.patternRow;
-        const uint32_t offset = ((entry & shape.patternMask) << shape.patternShift) + 4 * row;
-        if (x >= 0 && x <= width - 8) {
-            VdpExpandCellRow(layer + x, offset, entry);
-            continue;
-        }
-        // The partly visible cell at either edge keeps only its pixels inside the line.
+    const unsigned patternMask = shape.patternMask, patternShift = shape.patternShift;
+    const unsigned columnMask = run.columnMask, patternRow = run.patternRow;
+    const uint32_t rowBase = run.rowBase;
+    const auto entryAt = [&](unsigned c) { return ReadBe16(&Vram[(rowBase + 2 * c) & 0xFFFE]); };
+    const auto offsetOf = [&](unsigned entry) {
+        const unsigned row = (entry & kVflip) ? lastRow - patternRow : patternRow;
+        return ((entry & patternMask) << patternShift) + 4 * row;
+    };
+    // The partly visible cell at either edge keeps only its pixels inside the line.
+    const auto edgeCell = [&](unsigned c) {
+        if (x <= -8 || x >= width) return;
+        const unsigned entry = entryAt(c);
         uint8_t cell[8];
-        VdpExpandCellRow(cell, offset, entry);
+        VdpExpandCellRow(cell, offsetOf(entry), entry);
         const int from = x < 0 ? -x : 0;
         const int to = x + 8 > width ? width - x : 8;
         std::memcpy(layer + x + from, cell + from, static_cast<size_t>(to - from));
+    };
+    int i = 0;
+    for (; i < cells && x < 0; ++i, x += 8, column = (column + 1) & columnMask)
+        edgeCell(column);
+    // The cells wholly inside the line, without edge tests.
+    int inside = (width - x) / 8;
+    if (inside > cells - i) inside = cells - i;
+    for (uint8_t* out = layer + x; inside > 0; --inside, ++i, x += 8, out += 8) {
+        const unsigned entry = entryAt(column);
+        VdpExpandCellRow(out, offsetOf(entry), entry);
+        column = (column + 1) & columnMask;
     }
+    for (; i < cells; ++i, x += 8, column = (column + 1) & columnMask)
+        edgeCell(column);
 }
 
 void VdpDrawPlaneRow(uint8_t* layer, int width, uint16_t v, uint16_t h, uint32_t base, uint32_t heightMask,
@@ -131,16 +127,36 @@ void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB) {
     hB = ReadBe16(&Vram[a + 2]);
 }
 
+void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
+    // Sixteen pixels at a time, with the rule of PlaneMergeTable spelt out lane by lane: the pixel of
+    // the higher-priority plane shows when opaque, else the other; equal priorities favour plane A.
+    // The bank bits are 0x80 where an opaque high-priority pixel (or either pixel of two high ones)
+    // shows, 0x40 where the planes' priorities differ and the low one shows; a transparent result keeps
+    // only them.
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const auto set = [](const Bytes& condition) { return reinterpret_cast<const Bytes&>(condition); };
+    for (int x = 0; x < width; x += 16) {
+        Bytes a, b;
+        std::memcpy(&a, aLayer + x, 16);
+        std::memcpy(&b, pixels + x, 16);
+        const Bytes aOpaque = set((a & 0x0F) != 0), bOpaque = set((b & 0x0F) != 0);
+        const Bytes aHigh = set((a & 0x40) != 0), bHigh = set((b & 0x40) != 0);
+        const Bytes onlyB = bHigh & ~aHigh;
+        const Bytes takeA = (aOpaque & ~onlyB) | (~bOpaque & onlyB);
+        const Bytes shown = (a & takeA) | (b & ~takeA);
+        const Bytes same = ~(aHigh ^ bHigh);
+        const Bytes highOpaque = (aHigh & aOpaque) | (bHigh & bOpaque);
+        const Bytes banks = (same & aHigh & 0x80) | (~same & ((highOpaque & 0x80) | (~highOpaque & 0x40)));
+        const Bytes merged = (shown & 0x3F & set((shown & 0x0F) != 0)) | banks;
+        std::memcpy(pixels + x, &merged, 16);
+    }
+    std::memset(aLayer, kFree, static_cast<size_t>(width));
+}
+
 void VdpFinishLine(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
     uint8_t* pixels = t.pixels;
     uint8_t* a = t.aLayer;
-    for (int x = 0; x < t.width; x += 8) {
-#pragma GCC unroll 8
-        for (int i = x; i < x + 8; ++i) {
-            pixels[i] = PlaneMergeTable[a[i] << 8 | pixels[i]];
-            a[i] = kFree;
-        }
-    }
+    VdpMergePlanes(pixels, a, t.width);
     // The blanked left column shows the backdrop, and its positions count as taken for the sprites.
     if (VdpRegisters[0] & 0x20) {
         std::memset(pixels, 0, 8);

@@ -1,6 +1,11 @@
 // genesis/vdp_render_internal.h: what the VDP's line renderers (normal and interlace mode 2) share.
 #pragma once
 #include <cstdint>
+#include <cstring>
+
+#include "common/shared_state.h"
+#include "genesis/gen_tables.h"
+#include "genesis/vdp.h"
 
 // Cell shape: normal cells have 8 rows and 32-byte patterns; in interlace mode 2 cells have 16 rows and
 // 64-byte patterns, of which name-table entries reach only the first 1024.
@@ -38,7 +43,23 @@ VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const Vdp
 
 // Eight layer pixels of one cell row from the four pattern bytes at Vram offset patternOffset (a
 // multiple of 4), with the flip, palette and priority of the name-table-style attribute word.
-void VdpExpandCellRow(uint8_t* dst, uint32_t patternOffset, unsigned attribute);
+inline void VdpExpandCellRow(uint8_t* dst, uint32_t patternOffset, unsigned attribute) {
+    const uint8_t* pattern = &Vram[patternOffset & 0xFFFC];
+    const unsigned first = pattern[0] | pattern[1] << 8;
+    const unsigned second = pattern[2] | pattern[3] << 8;
+    const uint32_t mask = VdpRenderParams.AttributeMasks[(attribute >> 13) & 7] * 0x01010101u;
+    // A mirrored cell shows the second pair of bytes first, each group reversed.
+    const bool flip = (attribute & 0x0800) != 0;
+    const uint8_t* left = PatternExpandTable[flip ? second : first] + (flip ? 4 : 0);
+    const uint8_t* right = PatternExpandTable[flip ? first : second] + (flip ? 4 : 0);
+    uint32_t l, r;
+    std::memcpy(&l, left, 4);
+    std::memcpy(&r, right, 4);
+    l &= mask;
+    r &= mask;
+    std::memcpy(dst, &l, 4);
+    std::memcpy(dst + 4, &r, 4);
+}
 
 // Draws `cells` cells of the run, from name-table column `column` at line position x on. Cells may
 // start left of the line or run past its end: only the pixels from 0 to width - 1 are written.
@@ -51,6 +72,10 @@ void VdpDrawPlaneRow(uint8_t* layer, int width, uint16_t v, uint16_t h, uint32_t
 
 // Plane A's and plane B's horizontal scroll words for display line `line`.
 void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB);
+
+// Merges plane A's layer into plane B's, `width` pixels (a multiple of 16), as PlaneMergeTable[a << 8 | b]
+// does pixel by pixel, and marks every position of plane A's row free for the sprites.
+void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width);
 
 // Merges the planes, blanks the left column when asked, draws the sprites on the line (lineY is the
 // line in sprite coordinates, yMask the bits of a sprite's vertical position) and writes the head word.

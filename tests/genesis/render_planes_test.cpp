@@ -480,3 +480,30 @@ TEST_F(PlaneTest, A224LineFrameFills240Records) {
 }
 
 } // namespace
+
+#include "genesis/vdp_render_internal.h"
+
+namespace {
+
+// The merge works sixteen pixels at a time: every pair of layer pixels gives what the merge table gives,
+// and plane A's row is left free for the sprites.
+TEST_F(RenderTest, PlaneMergeMatchesTheTableForEveryPair) {
+    uint8_t b[320], a[320];
+    for (unsigned start = 0; start < 65536; start += 320) {
+        for (unsigned i = 0; i < 320; ++i) {
+            const unsigned w = (start + i) & 0xFFFF;
+            a[i] = static_cast<uint8_t>(w >> 8);
+            b[i] = static_cast<uint8_t>(w);
+        }
+        uint8_t expected[320];
+        for (unsigned i = 0; i < 320; ++i)
+            expected[i] = PlaneMergeTable[a[i] << 8 | b[i]];
+        VdpMergePlanes(b, a, 320);
+        for (unsigned i = 0; i < 320; ++i) {
+            ASSERT_EQ(b[i], expected[i]) << "pair " << ((start + i) & 0xFFFF);
+            ASSERT_EQ(a[i], 0x0F);
+        }
+    }
+}
+
+} // namespace

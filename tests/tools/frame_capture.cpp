@@ -80,6 +80,11 @@ RgbPicture CaptureFrame() {
     return picture;
 }
 
+void PassFrame() {
+    for (int row = 0; row < kFrameLines; ++row)
+        ApplyPaletteRecord(LinePaletteChanges[row]);
+}
+
 bool WritePng(const RgbPicture& picture, const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

@@ -18,6 +18,9 @@ struct RgbPicture {
 // The current frame: 320x240, or 320x480 while the frame is in interlace mode 2. Applies the frame's
 // palette-change records line by line, as a renderer does (so call it once per frame).
 RgbPicture CaptureFrame();
+// For a frame that is not captured: applies its palette-change records without drawing, as a renderer
+// does for a frame it skips, so that the next capture starts from the same colours.
+void PassFrame();
 
 bool WritePng(const RgbPicture& picture, const std::string& path);
 // 16-bit stereo PCM, interleaved left/right.

@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
     else
         GenHardReset();
 
+    // Sound is kept only for a WAV file, and a picture is made only for the frames that are written.
+    const bool keepSound = !wavPath.empty();
     std::vector<int16_t> sound;
     RgbPicture last;
     for (int f = 0; f < frames; ++f) {
@@ -165,9 +167,14 @@ int main(int argc, char** argv) {
             IoResetSixButtonState(); // as the host does each time it reads the input
             GenRunFrame();
         }
-        sound.insert(sound.end(), SoundMixBuffer, SoundMixBuffer + 2 * SamplesPerFrame);
-        last = CaptureFrame();
+        if (keepSound) sound.insert(sound.end(), SoundMixBuffer, SoundMixBuffer + 2 * SamplesPerFrame);
         auto shot = shots.find(f);
+        const bool lastFrame = f == frames - 1 && !pngPath.empty();
+        if (shot == shots.end() && !lastFrame) {
+            PassFrame();
+            continue;
+        }
+        last = CaptureFrame();
         if (shot != shots.end() && !WritePng(last, shot->second)) {
             std::fprintf(stderr, "talo_headless: cannot write %s\n", shot->second.c_str());
             return 1;

@@ -1,0 +1,33 @@
+#include "common/disc_links.h"
+
+#include "common/shared_state.h"
+
+namespace {
+uint8_t standaloneSubRegisters[kScdSubRegisterCount];
+void NoInterrupt(int) {}
+uint8_t NoRegister() {
+    return 0;
+}
+void SanitizeGameNameDefault() {
+    for (int i = 0; i < 48; ++i) {
+        const auto c = static_cast<unsigned char>(GameName[i]);
+        if (c < 0x20 || c > 0x7F) GameName[i] = ' ';
+    }
+}
+void NoCountrySwitch(uint8_t) {}
+void NoBramFormat(int) {}
+void Nothing() {}
+
+constexpr DiscMachineLinksRecord kMachineDefaults = {
+    standaloneSubRegisters, NoInterrupt, nullptr, nullptr, nullptr, nullptr, NoRegister, NoRegister};
+constexpr DiscHostLinksRecord kHostDefaults = {SanitizeGameNameDefault, NoCountrySwitch, NoBramFormat,
+                                               Nothing, Nothing};
+} // namespace
+
+DiscMachineLinksRecord DiscMachineLinks = kMachineDefaults;
+DiscHostLinksRecord DiscHostLinks = kHostDefaults;
+
+void DiscLinksReset() {
+    DiscMachineLinks = kMachineDefaults;
+    DiscHostLinks = kHostDefaults;
+}

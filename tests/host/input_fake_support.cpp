@@ -1,0 +1,46 @@
+#include "input_fake_support.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/host_dialogs.h"
+#include "host/input_platform.h"
+
+FakeInputDesktop* FakeInput = nullptr;
+
+void FakeInputDesktop::Install() {
+    FakeInput = this;
+    InputPlatform.Open = [] { return FakeInput->ServiceOk; };
+    InputPlatform.Close = [] {};
+    InputPlatform.OpenKeyboard = [] { return FakeInput->KeyboardOk; };
+    InputPlatform.CloseKeyboard = [] {};
+    InputPlatform.BindKeyboard = [](void* window) {
+        FakeInput->BoundWindow = window;
+        FakeInput->Acquired = true;
+        return FakeInput->BindOk;
+    };
+    InputPlatform.AcquireKeyboard = [] {
+        FakeInput->Acquired = true;
+        ++FakeInput->Acquisitions;
+    };
+    InputPlatform.ReadKeyboard = [](uint8_t* state) {
+        if (!FakeInput->Acquired) return false;
+        std::memcpy(state, FakeInput->Keys, 256);
+        return true;
+    };
+    InputPlatform.CountJoysticks = [] { return FakeInput->Attached; };
+    InputPlatform.OpenJoystick = [](int listIndex, int device) {
+        const auto& bad = FakeInput->UnusableListed;
+        if (std::find(bad.begin(), bad.end(), listIndex) != bad.end()) return false;
+        FakeInput->OpenedList[device] = listIndex;
+        return true;
+    };
+    InputPlatform.SetJoystickAxes = [](int device) { return FakeInput->Axes[FakeInput->OpenedList[device]]; };
+    InputPlatform.ReadJoystick = [](int device, JoystickStateRecord* state) {
+        if (!FakeInput->ReadOk) return false;
+        *state = FakeInput->Sticks[FakeInput->OpenedList[device]];
+        return true;
+    };
+    InputPlatform.CloseJoysticks = [] {};
+    HostDialogs.MessageBox = [](const char* caption, const char*) { FakeInput->Warnings.push_back(caption); };
+}

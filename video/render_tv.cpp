@@ -1,0 +1,86 @@
+// The Tv render mode: each line doubled in width and softened with its neighbours, on one row with a
+// dark row below it (in interlace mode 2 the 480 records fill every row). The blend halves colours
+// with a mask that clears each component's lowest bit, so it exists for the 16-bit formats only.
+#include "common/shared_state.h"
+#include "video/render.h"
+#include "video/render_lines.h"
+
+namespace {
+
+using namespace render_lines;
+
+constexpr uint16_t kHalvingMaskRgb565 = 0xF7DE; // bits 0, 5 and 11 clear
+constexpr uint16_t kHalvingMaskRgb555 = 0x7BDE; // bits 0, 5, 10 and the unused bit 15 clear
+
+// The blend of the doubled line of n source colours, in one pass from the left: the odd pixel of each
+// pair is half the source pixel plus a quarter of each neighbour, the even pixel the mean of the odd
+// pixels on either side; black lies beyond both ends.
+template <int n> void BlendDoubled(Line line, uint16_t mask, uint8_t* out) {
+    const auto half = [mask](uint32_t x) { return (x & mask) >> 1; };
+    uint32_t halfPrevious = 0;
+    uint32_t halfCurrent = half(Doubled(line, 0));
+    uint32_t previousOdd = 0;
+#pragma GCC unroll 16
+    for (int i = 0; i < n; ++i) {
+        const uint32_t halfNext = i + 1 < n ? half(Doubled(line, i + 1)) : 0;
+        const uint32_t odd = halfCurrent + half(halfPrevious + halfNext);
+        const uint32_t even = half(previousOdd) + half(odd);
+        StorePair(out + 4 * i, even | odd << 16);
+        previousOdd = odd;
+        halfPrevious = halfCurrent;
+        halfCurrent = halfNext;
+    }
+}
+
+void DrawTvLine(Line line, uint16_t mask, uint8_t* row) {
+    uint8_t* scratch = reinterpret_cast<uint8_t*>(RenderScratchLine);
+    switch (line.Width) {
+    case 320:
+        BlendDoubled<320>(line, mask, scratch);
+        std::memcpy(row, scratch, kSurfaceRowBytes640);
+        break;
+    case 256: {
+        // The 512 blended pixels widen to 640: every four give five, the middle one their mean.
+        BlendDoubled<256>(line, mask, scratch);
+        const uint16_t* q = RenderScratchLine;
+#pragma GCC unroll 8
+        for (int j = 0; j < 128; ++j, q += 4) {
+            uint8_t* p = row + 10 * j;
+            StorePair(p, q[0] | static_cast<uint32_t>(q[1]) << 16);
+            StorePixel(p + 4, static_cast<uint16_t>(((q[1] & mask) >> 1) + ((q[2] & mask) >> 1)));
+            StorePair(p + 6, q[2] | static_cast<uint32_t>(q[3]) << 16);
+        }
+        break;
+    }
+    default: ClearPixels(row, 640); break;
+    }
+}
+
+// The halving mask of the surface, or 0 for a surface the blend cannot serve.
+uint16_t HalvingMask() {
+    if (DisplayFormat == static_cast<uint8_t>(SurfaceFormat::Rgb565)) return kHalvingMaskRgb565;
+    if (DisplayFormat == static_cast<uint8_t>(SurfaceFormat::Rgb555)) return kHalvingMaskRgb555;
+    return 0;
+}
+
+} // namespace
+
+void RenderTv() {
+    const uint16_t mask = HalvingMask();
+    if (!mask) return;
+    RenderBeginFrame(kRenderPathTv, 640, 480);
+    for (int k = 0; k < 240; ++k) {
+        RenderApplyLinePalette();
+        DrawTvLine(DecodeLine(LineBuffer[k]), mask, SurfaceRow(2 * k));
+    }
+}
+
+void RenderTvInterlaced() {
+    const uint16_t mask = HalvingMask();
+    if (!mask) return;
+    RenderBeginFrame(kRenderPathTvInterlaced, 640, 480);
+    for (int r = 0; r < 480; ++r) {
+        if (!(r & 1)) RenderApplyLinePalette();
+        DrawTvLine(DecodeLine(LineBuffer[r]), mask, SurfaceRow(r));
+    }
+}
