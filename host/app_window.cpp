@@ -20,6 +20,7 @@
 #include "media/wav_log.h"
 #include "media/whole_file.h"
 #include "media/zip_reader.h"
+#include "sms/sms_vdp.h"
 
 uint8_t StateSlot = 0;
 AppWindowProcedure AppAcceleratorTarget = AppWindowProc;
@@ -202,7 +203,8 @@ void SelectCountry(Country country, const char* message) {
 
 void LoadGenesisCommand() {
     if (AppEnterModal()) {
-        if (Running(MachineKind::Genesis)) AppMachines[1].StopMachine();
+        // A running Genesis keeps its patch codes in their file before another image is chosen.
+        if (Running(MachineKind::Genesis) && AppMachines[1].StopMachine) AppMachines[1].StopMachine();
         if (RomOpenGenesisDialog()) {
             AppShutdownMachine();
             AppSelectMachine(MachineKind::Genesis, CurrentCountry, CurrentWaveFormat, 0);
@@ -419,7 +421,10 @@ void AppFormatTitle(char* out, size_t size) {
     case MachineKind::Genesis: append(Usa() ? "- Genesis" : "- MegaDrive"); break;
     case MachineKind::SegaCd: append(Usa() ? "- SegaCD" : "- MegaCD"); break;
     case MachineKind::MasterSystem:
-        append(SmsCurrentModel == SmsModel::GameGear ? "- GameGear" : "- Master System");
+        if (SmsVdpCurrentMode != SmsVdpMode::Mode4)
+            append("- Sega Game 1000");
+        else
+            append(SmsCurrentModel == SmsModel::GameGear ? "- GameGear" : "- Master System");
         break;
     }
     int last = 0;

@@ -11,6 +11,7 @@
 #include "host/app_window.h"
 #include "host/audio_output.h"
 #include "platform_fake.h"
+#include "sms/sms_vdp.h"
 
 namespace {
 
@@ -215,6 +216,20 @@ TEST_F(WindowTest, TitleShowsTheMachineAndTheGameName) {
     GameName[47] = 'Z'; // character 47 is never shown; a name of one character is not shown
     AppUpdateTitle();
     EXPECT_EQ(FakePlatform.Title.substr(FakePlatform.Title.size() - 11), "- MegaDrive");
+    // The Master System family by its video mode and model.
+    CurrentMachine = MachineKind::MasterSystem;
+    for (auto [mode, model, text] :
+         {std::tuple{SmsVdpMode::Graphics1, SmsModel::MasterSystem, "- Sega Game 1000"},
+          {SmsVdpMode::Mode4, SmsModel::MasterSystem, "- Master System"},
+          {SmsVdpMode::Mode4, SmsModel::GameGear, "- GameGear"}}) {
+        SmsVdpCurrentMode = mode;
+        SmsCurrentModel = model;
+        AppUpdateTitle();
+        EXPECT_NE(FakePlatform.Title.find(text), std::string::npos) << FakePlatform.Title;
+    }
+    SmsVdpCurrentMode = SmsVdpMode::Mode4;
+    SmsCurrentModel = SmsModel::MasterSystem;
+    CurrentMachine = MachineKind::Genesis;
     std::memcpy(GameName, "A\x01\xE9", 3);
     AppUpdateTitle();
     EXPECT_EQ(FakePlatform.Title.substr(FakePlatform.Title.size() - 6), " - A?\xE9");
