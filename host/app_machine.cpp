@@ -13,6 +13,7 @@
 #include "host/app_window.h"
 #include "media/patch_codes.h"
 #include "media/whole_file.h"
+#include "sms/sms_machine.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ const char* GenesisShutdown() {
     return CurrentCountry == static_cast<uint8_t>(Country::Usa) ? "Genesis Shutdown" : "MegaDrive Shutdown";
 }
 
+int SmsPowerUp(uint8_t country, uint8_t rate, int power) {
+    return SmsInit(country, rate, power != 0) ? 1 : 0;
+}
+
+const char* SmsShutdown() {
+    return SmsCurrentModel == SmsModel::GameGear ? "GameGear Shutdown" : "Master System Shutdown";
+}
+
 void IdleFree() {
     std::free(AppStaticNoise);
     AppStaticNoise = nullptr;
@@ -37,8 +46,8 @@ AppMachineEntry AppMachines[4] = {
     {IdleInit, nullptr, nullptr, nullptr, IdleFree, nullptr, nullptr, nullptr},
     {GenPowerUp, GenHardReset, GenSoftReset, GenRunFrame, GenFreeMemories, GenesisStop, GenesisShutdown,
      nullptr},
-    {},
-    {},
+    {}, // the Sega CD: its disc commands are not wired into the window yet
+    {SmsPowerUp, SmsHardReset, SmsSoftReset, SmsRunFrame, SmsFreeMemories, nullptr, SmsShutdown, nullptr},
 };
 
 const char* AppGenesisName() {
@@ -73,7 +82,8 @@ void AppShutdownMachine() {
     if (entry.StopMachine) entry.StopMachine();
     if (entry.Shutdown) ShowMessage("%s", entry.Shutdown());
     BatteryRamFile.Owner = MachineKind::None;
-    // Every kind's memories go: whatever any power-up left allocated is freed.
+    // Every block goes: the running kind's first, then whatever any other power-up left allocated.
+    if (entry.FreeMemories) entry.FreeMemories();
     for (const AppMachineEntry& each : AppMachines)
         if (each.FreeMemories) each.FreeMemories();
     CurrentMachine = MachineKind::None;
@@ -86,14 +96,16 @@ void AppHardReset() {
     const AppMachineEntry& entry = AppMachines[static_cast<uint8_t>(CurrentMachine) & 3];
     switch (CurrentMachine) {
     case MachineKind::None:
-        // With no machine the Master System starts without a cartridge, once it is built in.
-        if (AppMachines[static_cast<uint8_t>(MachineKind::MasterSystem)].PowerUp) {
-            AppSelectMachine(MachineKind::MasterSystem, CurrentCountry, CurrentWaveFormat, 0);
-            if (CurrentMachine == MachineKind::MasterSystem && AppMachines[3].HardReset) {
-                AppMachines[3].HardReset();
-                ShowMessage("Master System Startup");
-            }
-        }
+        // With no machine a Master System starts with an empty cartridge slot (its BIOS runs, when one
+        // is configured).
+        AppSelectMachine(MachineKind::MasterSystem, CurrentCountry, CurrentWaveFormat, 0);
+        if (CurrentMachine != MachineKind::MasterSystem || !RomImage) break;
+        SmsCurrentModel = SmsModel::MasterSystem;
+        SmsGameSwitches = {true, false, false, false};
+        SmsMachineState.SmsFirstFrameState = 0;
+        std::memset(RomImage, 0xFF, kSmsRomImageSize);
+        SmsHardReset();
+        ShowMessage("Master System Startup");
         break;
     case MachineKind::Genesis:
     case MachineKind::MasterSystem:

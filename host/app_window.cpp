@@ -16,10 +16,12 @@
 #include "host/app_neighbours.h"
 #include "host/audio_output.h"
 #include "media/gen_state_file.h"
+#include "media/sms_state_file.h"
 #include "media/vgm_log.h"
 #include "media/wav_log.h"
 #include "media/whole_file.h"
 #include "media/zip_reader.h"
+#include "sms/sms_vdp.h"
 
 uint8_t StateSlot = 0;
 AppWindowProcedure AppAcceleratorTarget = AppWindowProc;
@@ -80,14 +82,43 @@ void GenesisStateFile(uint8_t slot, bool save) {
     }
 }
 
+// ---- Master System and Game Gear state files
+// -----------------------------------------------------------------
+void SmsStateFile(uint8_t slot, bool save) {
+    const bool gameGear = SmsCurrentModel == SmsModel::GameGear;
+    char path[260];
+    if (slot <= 9) {
+        if (!StateSmsSlotFileName(SMSStateFiles, gameGear ? LastGGROM : LastSMSROM, slot, path,
+                                  sizeof path)) {
+            ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
+            return;
+        }
+    } else {
+        const char* pattern = gameGear ? (save ? "*.sgx" : "*.sg?") : (save ? "*.ssx" : "*.ss?");
+        const char* name = gameGear ? "Game Gear State Files" : "Master System State Files";
+        if (std::snprintf(path, sizeof path, "%.250s/%s", SMSStateFiles, pattern) < 0) return;
+        const bool chosen = save ? HostChooseSaveFile("Save State", name, pattern, gameGear ? "sgx" : "ssx",
+                                                      path, sizeof path)
+                                 : HostChooseOpenFile("Load State", name, pattern, path, sizeof path);
+        if (!chosen) return;
+    }
+    const bool done = save ? StateSaveSmsFile(path) : StateLoadSmsFile(path);
+    if (!done)
+        ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
+    else if (slot <= 9)
+        ShowMessage(save ? "State Slot %d Saved" : "State Slot %d Loaded", slot);
+    else
+        ShowMessage(save ? "State Saved" : "State Loaded");
+}
+
 // Loads or saves a state of the running machine; slot 255 lets the user choose the file.
 void StateCommand(uint8_t slot, bool save, bool guarded) {
-    if (Running(MachineKind::Genesis)) {
-        if (!guarded || AppEnterModal()) GenesisStateFile(slot, save);
+    const bool genesis = Running(MachineKind::Genesis);
+    if (genesis || Running(MachineKind::MasterSystem)) {
+        if (!guarded || AppEnterModal()) (genesis ? GenesisStateFile : SmsStateFile)(slot, save);
         if (guarded) AppLeaveModal();
         return;
     }
-    // The Master System's state files come with its machine; the others have none.
     if (AppEnterModal()) NotImplemented(kNoStates);
     AppLeaveModal();
 }
@@ -202,7 +233,8 @@ void SelectCountry(Country country, const char* message) {
 
 void LoadGenesisCommand() {
     if (AppEnterModal()) {
-        if (Running(MachineKind::Genesis)) AppMachines[1].StopMachine();
+        // A running Genesis keeps its patch codes in their file before another image is chosen.
+        if (Running(MachineKind::Genesis) && AppMachines[1].StopMachine) AppMachines[1].StopMachine();
         if (RomOpenGenesisDialog()) {
             AppShutdownMachine();
             AppSelectMachine(MachineKind::Genesis, CurrentCountry, CurrentWaveFormat, 0);
@@ -419,7 +451,10 @@ void AppFormatTitle(char* out, size_t size) {
     case MachineKind::Genesis: append(Usa() ? "- Genesis" : "- MegaDrive"); break;
     case MachineKind::SegaCd: append(Usa() ? "- SegaCD" : "- MegaCD"); break;
     case MachineKind::MasterSystem:
-        append(SmsCurrentModel == SmsModel::GameGear ? "- GameGear" : "- Master System");
+        if (SmsVdpCurrentMode != SmsVdpMode::Mode4)
+            append("- Sega Game 1000");
+        else
+            append(SmsCurrentModel == SmsModel::GameGear ? "- GameGear" : "- Master System");
         break;
     }
     int last = 0;
@@ -521,7 +556,9 @@ bool AppCreateMainWindow() {
     MainWindowExists = true;
     AppQuitPosted = false;
     // Menu items of the machines not built into this program stay disabled.
-    const bool sms = Built(MachineKind::MasterSystem), cd = Built(MachineKind::SegaCd);
+    // The Master System family runs (a hard reset with no game starts it), but its cartridge route is not
+    // wired into the window yet.
+    const bool sms = false, cd = Built(MachineKind::SegaCd);
     PlatformWindow.SetMenuEnabled(kCmdLoadMasterSystem, sms);
     PlatformWindow.SetMenuEnabled(kCmdLoadGameGear, sms);
     for (int id : {kCmdLoadSegaCd, kCmdBootCdDrive, kCmdLoadRamCart, kCmdCreateRamCart})

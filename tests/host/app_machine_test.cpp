@@ -64,7 +64,6 @@ TEST_F(MachineSwitchTest, KindsNotBuiltInAreRefusedForTheIdleMachine) {
 TEST_F(MachineSwitchTest, ResetsReachOnlyMachinesThatHaveThem) {
     AppLastMessage[0] = '\0';
     AppSoftReset(); // the idle machine: nothing
-    AppHardReset(); // no Master System built in: nothing
     EXPECT_EQ(CurrentMachine, MachineKind::None);
     EXPECT_STREQ(AppLastMessage, "");
     host.StartFakeMachine();

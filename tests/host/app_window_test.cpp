@@ -11,6 +11,8 @@
 #include "host/app_window.h"
 #include "host/audio_output.h"
 #include "platform_fake.h"
+#include "sms/sms_machine.h"
+#include "sms/sms_vdp.h"
 
 namespace {
 
@@ -173,9 +175,22 @@ TEST_F(WindowTest, MachinesNotBuiltInHaveTheirItemsDisabledAndTheirKeysDoNothing
     EXPECT_FALSE(FakePlatform.Enabled[kCmdLoadSegaCd]);
     EXPECT_FALSE(FakePlatform.Enabled[kCmdDriveFirst + 3]);
     AppTranslateAccelerator('M', kAppKeyControl, 0);
-    AppTranslateAccelerator(0x09, kAppKeyControl, 0); // Ctrl+Tab: no Master System to start
-    AppTranslateAccelerator(0x09, 0, 0);              // Tab with no machine
+    AppTranslateAccelerator(0x09, 0, 0); // Tab with no machine
     EXPECT_EQ(CurrentMachine, MachineKind::None);
+}
+
+TEST_F(WindowTest, CtrlTabWithNoMachineStartsAMasterSystemWithAnEmptySlot) {
+    AppTranslateAccelerator(0x09, kAppKeyControl, 0);
+    ASSERT_EQ(CurrentMachine, MachineKind::MasterSystem);
+    EXPECT_STREQ(AppLastMessage, "Master System Startup");
+    ASSERT_NE(RomImage, nullptr);
+    for (uint32_t i = 0; i < kSmsRomImageSize; i += 4099)
+        ASSERT_EQ(RomImage[i], 0xFF) << i;
+    for (int frames = 0; frames < 20;)
+        frames += host.PlayOneSegment();
+    AppTranslateAccelerator(0x09, kAppKeyShift, 0); // power off
+    EXPECT_STREQ(AppLastMessage, "Master System Shutdown");
+    EXPECT_EQ(RomImage, nullptr);
 }
 
 TEST_F(WindowTest, PowerOffStopsTheGameAndClearsThePicture) {
@@ -215,6 +230,20 @@ TEST_F(WindowTest, TitleShowsTheMachineAndTheGameName) {
     GameName[47] = 'Z'; // character 47 is never shown; a name of one character is not shown
     AppUpdateTitle();
     EXPECT_EQ(FakePlatform.Title.substr(FakePlatform.Title.size() - 11), "- MegaDrive");
+    // The Master System family by its video mode and model.
+    CurrentMachine = MachineKind::MasterSystem;
+    for (auto [mode, model, text] :
+         {std::tuple{SmsVdpMode::Graphics1, SmsModel::MasterSystem, "- Sega Game 1000"},
+          {SmsVdpMode::Mode4, SmsModel::MasterSystem, "- Master System"},
+          {SmsVdpMode::Mode4, SmsModel::GameGear, "- GameGear"}}) {
+        SmsVdpCurrentMode = mode;
+        SmsCurrentModel = model;
+        AppUpdateTitle();
+        EXPECT_NE(FakePlatform.Title.find(text), std::string::npos) << FakePlatform.Title;
+    }
+    SmsVdpCurrentMode = SmsVdpMode::Mode4;
+    SmsCurrentModel = SmsModel::MasterSystem;
+    CurrentMachine = MachineKind::Genesis;
     std::memcpy(GameName, "A\x01\xE9", 3);
     AppUpdateTitle();
     EXPECT_EQ(FakePlatform.Title.substr(FakePlatform.Title.size() - 6), " - A?\xE9");

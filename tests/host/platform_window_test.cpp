@@ -18,6 +18,7 @@
 #include "host/audio_output.h"
 #include "host/platform/platform.h"
 #include "host/platform/platform_internal.h"
+#include "media/zip_reader.h"
 #include "platform_qt.h"
 
 namespace {
@@ -189,6 +190,19 @@ TEST_F(PlatformWindowTest, TheSoundBufferPlaysAndItsCursorsMove) {
     PlatformAudio.Stop();
     PlatformAudio.Close();
     EXPECT_FALSE(PlatformAudio.Cursors(&play, &write));
+}
+
+TEST_F(PlatformWindowTest, TheAboutSoundOfTheStoredArchivePlaysAndStops) {
+    uint8_t* sound = ZipLoadEntry("TALO.WAV", nullptr);
+    if (!sound) GTEST_SKIP() << "the stored archive holds no TALO.WAV";
+    const uint32_t length = ZipEntrySize("TALO.WAV", nullptr);
+    EXPECT_EQ(length, 16506u);
+    PlatformPlayWav(sound, length);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PlatformPlayWav(nullptr, 0);
+    PlatformPlayWav(sound, 40); // a cut-off image is refused without a sound
+    PlatformPlayWav(nullptr, 0);
+    std::free(sound);
 }
 
 TEST_F(PlatformWindowTest, TheHostDialogHooksAreInstalled) {
