@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/disc_shared.h"
 #include "common/shared_state.h"
 #include "host/config_file.h"
 #include "host/input.h"
@@ -23,6 +24,5 @@
 inline void ConfigShowPropertySheet() {}
 #endif
 
-// Machines that come later: the Sega CD's disc status byte (bit 6 tray open, bits 0-5 the blink count).
-inline uint8_t DiscStatus = 0;
+// Machines that come later.
 inline uint8_t PerfectSync = 0;
