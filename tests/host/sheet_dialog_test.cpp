@@ -112,43 +112,45 @@ TEST_F(SheetDialogTest, ApplyStoresOnlyThePagesThatWereShown) {
 }
 
 TEST_F(SheetDialogTest, TheCaptureWindowTakesItsKeyEventsUnderTheModalSheet) {
-    // Once the capture window is up, each tick presses and releases the next key of the list; key 'A'
-    // is held over two ticks and counts once.
-    static const quint32 kNative[] = {38, 38, 39, 40, 41, 42, 43, 44, 45, 46, 52, 53, 54};
-    constexpr int kTicks = 13;
-    int tick = 0;
+    // Keys A S D F G H J K L Z X C by their X11 codes, one at a time: each is pressed, held until the
+    // capture has taken it (the first a while longer, which must not answer a second control), then
+    // released.
+    static const quint32 kNative[12] = {38, 39, 40, 41, 42, 43, 44, 45, 46, 52, 53, 54};
+    std::memset(Player1Keys, 0, sizeof Player1Keys);
+    int next = 0;
+    bool held = false;
+    int heldLonger = 0;
+    int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QWidget* capture = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && widget->windowTitle() == "Set Keyboard Controls") capture = widget;
         if (!capture) return;
-        if (tick >= kTicks) {
-            // Keys that never arrived would leave the capture waiting: end it so the test fails.
-            if (++tick > kTicks + 20) capture->close();
+        if (++ticks > 2000) {
+            capture->close(); // keys that never arrive would leave the capture waiting
             return;
         }
         // Sent through the windows, as the platform delivers them: to the capture window, and every third
-        // tick to the sheet below it, where a window manager may leave the focus.
+        // key to the sheet below it, where a window manager may leave the focus.
         QWidget* sheet = QApplication::activeModalWidget();
         ASSERT_NE(sheet, nullptr);
-        QWindow* window = (tick % 3 == 2 ? sheet : capture)->windowHandle();
+        QWindow* window = (next % 3 == 2 ? sheet : capture)->windowHandle();
         ASSERT_NE(window, nullptr);
-        const quint32 native = kNative[tick];
-        if (tick == 0 || native != kNative[tick - 1]) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, native, 0, 0);
+        if (!held) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, kNative[next], 0, 0);
             QApplication::sendEvent(window, &press);
+            held = true;
+            return;
         }
-        if (tick + 1 >= kTicks || kNative[tick + 1] != native) {
-            // Released only after the capture has seen it held.
-            QTimer::singleShot(20, capture, [window, native] {
-                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, native, 0, 0);
-                QApplication::sendEvent(window, &release);
-            });
-        }
-        ++tick;
+        if (Player1Keys[next] == 0) return; // not taken yet
+        if (next == 0 && heldLonger++ < 5) return;
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, kNative[next], 0, 0);
+        QApplication::sendEvent(window, &release);
+        held = false;
+        ++next;
     });
-    timer.start(50);
+    timer.start(10);
     QTimer::singleShot(0, [] {
         auto* sheet = dynamic_cast<PlatformPropertySheet*>(QApplication::activeModalWidget());
         ASSERT_NE(sheet, nullptr);

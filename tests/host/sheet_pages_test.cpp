@@ -56,7 +56,11 @@ TEST_P(SheetFmUnitTest, ShowsBitZeroAndKeepsTheGameBits) {
 INSTANTIATE_TEST_SUITE_P(Sheet, SheetFmUnitTest,
                          testing::Values(FmCase{0xF4, false, true, 0x05}, FmCase{0xF4, false, false, 0x04},
                                          FmCase{0x0B, true, false, 0x0A}, FmCase{0x01, true, true, 0x01},
-                                         FmCase{0xFF, true, true, 0x0F}));
+                                         FmCase{0xFF, true, true, 0x0F}),
+                         [](const auto& info) {
+                             return "byte_" + std::to_string(info.param.before) +
+                                    (info.param.ticked ? "_ticked" : "_cleared");
+                         });
 
 struct ReadAheadCase {
     uint32_t setting;
@@ -153,6 +157,10 @@ struct FolderCase {
     const char* stored;
     bool chosen;
 };
+const char* const kFolderCaseNames[] = {"folder", "trailing_separator", "root", "empty", "cancelled"};
+std::string FolderCaseName(const testing::TestParamInfo<FolderCase>& info) {
+    return kFolderCaseNames[info.index];
+}
 class SheetFolderTest : public SheetPagesTest, public testing::WithParamInterface<FolderCase> {};
 const char* FolderAnswer = nullptr;
 TEST_P(SheetFolderTest, FolderChooserResult) {
@@ -176,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Sheet, SheetFolderTest,
                          testing::Values(FolderCase{"/home/user/saves", "/home/user/saves", true},
                                          FolderCase{"/home/user/saves/", "/home/user/saves", true},
                                          FolderCase{"/", "/", true}, FolderCase{"", "", true},
-                                         FolderCase{nullptr, "/old/patches", false}));
+                                         FolderCase{nullptr, "/old/patches", false}),
+                         FolderCaseName);
 
 TEST_F(SheetPagesTest, TheDeviceListNamesTheDevicesItReads) {
     InputDevice.JoystickCount = 3;
