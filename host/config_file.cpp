@@ -8,7 +8,9 @@
 #include <string>
 #include <strings.h>
 
+#include "common/host_dialogs.h"
 #include "host/settings.h"
+#include "media/whole_file.h"
 
 namespace {
 
@@ -193,8 +195,8 @@ void ValidateAfterLoad() {
     if (FrameRate != 50 && FrameRate != 60) FrameRate = 60;
 }
 
-bool WriteText(FILE* file, const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+bool WriteText(WholeFileSaveRecord& save, const std::string& text) {
+    return WholeFileAppend(save, text.data(), text.size());
 }
 
 std::string EntryText(const ConfigEntry& entry) {
@@ -291,15 +293,16 @@ void ConfigLoad() {
 }
 
 void ConfigSave() {
-    const std::string temporary = std::string(ConfigPath) + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return;
-    bool ok = WriteText(file, "\n;---------------------------------\n; Talo Configuration File\n"
-                              ";---------------------------------\n\n");
-    for (const ConfigEntry& entry : ConfigTable)
-        ok = ok && WriteText(file, EntryText(entry) + "\n");
-    ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok) ok = std::rename(temporary.c_str(), ConfigPath) == 0;
-    if (!ok) std::remove(temporary.c_str());
+    WholeFileSaveRecord save;
+    if (WholeFileBegin(save, ConfigPath)) {
+        WriteText(save, "\n;---------------------------------\n; Talo Configuration File\n"
+                        ";---------------------------------\n\n");
+        for (const ConfigEntry& entry : ConfigTable)
+            WriteText(save, EntryText(entry) + "\n");
+        if (WholeFileCommit(save)) return;
+    }
+    char text[kConfigPathSize + 100];
+    std::snprintf(text, sizeof text, "The settings cannot be written to %s. The old file is kept.",
+                  ConfigPath);
+    HostMessageBox("ERROR Saving Settings", text);
 }

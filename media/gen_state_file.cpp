@@ -15,6 +15,7 @@
 #include "genesis/gen_machine.h"
 #include "genesis/genesis_memory.h"
 #include "genesis/vdp.h"
+#include "media/whole_file.h"
 #include "sound/psg.h"
 #include "sound/ym2612.h"
 #include "z80/z80.h"
@@ -243,19 +244,14 @@ bool StateDecodeGenesis(const uint8_t* data, size_t size) {
 }
 
 bool StateWriteBlock(const void* data, size_t length, std::FILE* file) {
-    return std::fwrite(data, 1, length, file) == length;
+    return WholeFileWrite(file, data, length) == length;
 }
 
 bool StateSaveImage(const char* path, const uint8_t* data, size_t size) {
-    const std::string temporary = std::string(path) + ".new";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = StateWriteBlock(data, size, file);
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    WholeFileSaveRecord save;
+    if (!WholeFileBegin(save, path, ".new")) return false;
+    WholeFileAppend(save, data, size);
+    return WholeFileCommit(save);
 }
 
 bool StateReadImage(const char* path, size_t maxSize, std::vector<uint8_t>& image) {

@@ -101,14 +101,16 @@ PatchCode* StoreCode(int index, uint32_t address, uint16_t value, const char* de
     return &r;
 }
 
-// Writes every code as one line; false when the stream fails.
-bool WriteCodes(std::FILE* file) {
+// Writes every code as one line; false when a write fails.
+bool WriteCodes(WholeFileSaveRecord& save) {
     char line[32 + kPatchDescriptionSize];
     for (int i = 0; PatchTable[i].Address != kPatchEndMark; ++i) {
         PatchFormatCode(PatchTable[i], line, sizeof line);
-        if (std::fputs(line, file) == EOF || std::fputc('\n', file) == EOF) return false;
+        const size_t length = std::strlen(line);
+        line[length] = '\n';
+        if (!WholeFileAppend(save, line, length + 1)) return false;
     }
-    return std::fflush(file) == 0;
+    return true;
 }
 
 } // namespace
@@ -252,12 +254,11 @@ void PatchLoadFile(const char* path) {
 
 void PatchSaveFile(const char* path) {
     if (PatchCodeCount() == 0) return; // an existing file keeps the codes for the next load
-    const std::string temporary = std::string(path) + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file) return;
-    const bool written = WriteCodes(file);
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
+    WholeFileSaveRecord save;
+    if (!WholeFileBegin(save, path)) return; // a file that cannot be created is passed over
+    WriteCodes(save);
+    if (!WholeFileCommit(save)) {
+        ShowMessage("ERROR Saving GameGenie Codes");
         return;
     }
     ShowMessage("GameGenie Codes Saved");

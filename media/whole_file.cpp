@@ -1,10 +1,13 @@
 #include "media/whole_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include <unistd.h>
+
+WholeFileFaultsRecord WholeFileFaults;
 
 namespace {
 
@@ -47,16 +50,62 @@ WholeFileResult WholeFileRead(const char* path, std::vector<uint8_t>& out, uint6
 }
 
 bool WholeFileReplace(const char* path, const uint8_t* data, size_t size) {
-    const std::string temporary = std::string(path) + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-    ok = std::fflush(file) == 0 && ok;
-    ok = ok && fsync(fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path) == 0;
-    if (!ok) std::remove(temporary.c_str());
+    WholeFileSaveRecord save;
+    if (!WholeFileBegin(save, path)) return false;
+    WholeFileAppend(save, data, size);
+    return WholeFileCommit(save);
+}
+
+bool WholeFileBegin(WholeFileSaveRecord& save, const char* path, const char* suffix) {
+    save.Path = path;
+    save.Temporary = save.Path + suffix;
+    save.File = std::fopen(save.Temporary.c_str(), "wb");
+    save.Ok = save.File != nullptr;
+    return save.Ok;
+}
+
+bool WholeFileAppend(WholeFileSaveRecord& save, const void* data, size_t size) {
+    if (save.Ok && size) save.Ok = WholeFileWrite(save.File, data, size) == size;
+    return save.Ok;
+}
+
+bool WholeFileCommit(WholeFileSaveRecord& save) {
+    if (!save.File) return false;
+    bool ok = save.Ok && WholeFileSync(save.File);
+    ok = std::fclose(save.File) == 0 && ok;
+    save.File = nullptr;
+    ok = ok && WholeFileRename(save.Temporary.c_str(), save.Path.c_str());
+    if (!ok) std::remove(save.Temporary.c_str());
+    save.Ok = ok;
     return ok;
+}
+
+size_t WholeFileWrite(std::FILE* file, const void* data, size_t size) {
+    WholeFileFaultsRecord& f = WholeFileFaults;
+    if (f.FailWrite && ++f.Writes == f.FailWrite) {
+        f.FailWrite = 0;
+        size_t written = 0;
+        if (f.WriteFault == WholeFileFault::ShortWrite) written = std::fwrite(data, 1, size / 2, file);
+        errno = f.WriteFault == WholeFileFault::IoError ? EIO : ENOSPC;
+        return written;
+    }
+    return std::fwrite(data, 1, size, file);
+}
+
+bool WholeFileSync(std::FILE* file) {
+    if (WholeFileFaults.FailSync) {
+        errno = EIO;
+        return false;
+    }
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+bool WholeFileRename(const char* from, const char* to) {
+    if (WholeFileFaults.FailRename) {
+        errno = EIO;
+        return false;
+    }
+    return std::rename(from, to) == 0;
 }
 
 const char* WholeFileBaseName(const char* path) {

@@ -357,6 +357,9 @@ TEST_F(PatchFixture, AnEmptyListOrAFailedSaveLeavesTheOldFile) {
     PatchSaveFile(folder.c_str());
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
+    // Codes written but not put in place are reported; a file that cannot even be created is not.
+    EXPECT_EQ(gMessages, std::vector<std::string>{"ERROR Saving GameGenie Codes"});
+    gMessages.clear();
 
     PatchSaveFile(PathOf("no/such/folder/game.pat").c_str());
     EXPECT_TRUE(gMessages.empty());
