@@ -77,6 +77,12 @@ void CheckSignal() {
 
 } // namespace
 
+void AppInstallHostHooks() {
+    AudioInstallHostHooks();
+    AppInstallMessageHook();
+    RomLoadHostHooks = {AppSelectMachineForLoader, AppCheckCountryMenu, AppUpdateTitle};
+}
+
 void AppRequestQuit() {
     QuitSignalled = 1;
 }
@@ -202,9 +208,7 @@ int AppMain() {
     GameName[48] = '\0';
     AppQuitPosted = false;
     QuitSignalled = 0;
-    AudioInstallHostHooks();
-    AppInstallMessageHook();
-    RomLoadHostHooks = {AppSelectMachineForLoader, AppCheckCountryMenu, AppUpdateTitle};
+    AppInstallHostHooks();
     ConfigSetDefaults();
     if (!AppCreateMainWindow()) return 0;
     std::signal(SIGINT, OnSignal);

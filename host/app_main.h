@@ -21,5 +21,8 @@ int AppAlternateBatch();
 void AppFrameRateStep();
 // The shutdown sequence: settings written, logs closed, devices and machine released.
 void AppShutdown();
+// What the machines and loaders below the host call back: the sound output, the status line, the
+// machine switch, the title and the country check marks.
+void AppInstallHostHooks();
 // Asks the main loop to end as closing the window does; safe from a signal handler.
 void AppRequestQuit();

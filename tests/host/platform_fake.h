@@ -71,7 +71,10 @@ extern FakeMachineRecord FakeMachine;
 // machine started as the program starts it. Undone by the destructor.
 class HostFixture {
   public:
-    HostFixture();
+    // fakeMachine: the test's machine in the Genesis entry; false keeps the real Genesis.
+    explicit HostFixture(bool fakeMachine = true);
     ~HostFixture();
     void StartFakeMachine(); // switches to the fake machine (the Genesis entry)
+    // Moves the fake sound device's play cursor one segment on and runs the standard batch.
+    int PlayOneSegment();
 };

@@ -196,15 +196,15 @@ const char* FakeShutdown() {
 
 } // namespace
 
-HostFixture::HostFixture() {
+HostFixture::HostFixture(bool fakeMachine) {
     InstallFakePlatform();
     ConfigSetDefaults();
     FakeMachine = FakeMachineRecord{};
     SavedGenesis = AppMachines[1];
-    AppMachines[1] = {FakePowerUp, FakeHardReset, FakeSoftReset, FakeRunFrame,
-                      FakeFree,    nullptr,       FakeShutdown,  nullptr};
-    AudioInstallHostHooks();
-    AppInstallMessageHook();
+    if (fakeMachine)
+        AppMachines[1] = {FakePowerUp, FakeHardReset, FakeSoftReset, FakeRunFrame,
+                          FakeFree,    nullptr,       FakeShutdown,  nullptr};
+    AppInstallHostHooks();
     CurrentMachine = MachineKind::None;
     CurrentCountry = 0;
     CurrentWaveFormat = 2;
@@ -234,4 +234,10 @@ HostFixture::~HostFixture() {
 void HostFixture::StartFakeMachine() {
     AppSelectMachine(MachineKind::Genesis, CurrentCountry, CurrentWaveFormat, 0);
     FakeMachine.FrameSkips.clear();
+}
+
+int HostFixture::PlayOneSegment() {
+    const uint32_t segment = AudioSegmentBytes();
+    FakePlatform.PlayCursor = ((FakePlatform.PlayCursor / segment + 1) % 8) * segment;
+    return AppStandardBatch();
 }
