@@ -7,6 +7,7 @@
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_machine.h"
+#include "media/built_in_archive.h"
 #include "scd_fixture_support.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"
@@ -107,16 +108,28 @@ TEST_F(ScdMachineTest, PowerUpWithoutPowerFlagKeepsTheRunningBios) {
 
 namespace {
 
-TEST_F(ScdMachineTest, FreedMachinePowersUpAgainWithoutTheTrayMember) {
+TEST_F(ScdMachineTest, TrayPictureFromTheStoredArchiveAndAFreedMachinePowersUpWithoutIt) {
     const std::string bios = TestBiosPath();
     if (bios.empty()) GTEST_SKIP() << "test BIOS not assembled";
+    ScdFreeMemories();
     ASSERT_TRUE(PowerUp(bios));
+    if (BuiltInArchive.Length != 0) {
+        EXPECT_EQ(ScdTrayPictureLoaded, 1);
+        int inked = 0;
+        for (uint8_t p : ScdTrayPicture)
+            inked += p != 0;
+        EXPECT_GT(inked, 0);
+    }
     ScdFreeMemories();
     EXPECT_EQ(PrgRam, nullptr);
     EXPECT_EQ(RomImage, nullptr);
-    // The stored archive of the test build holds no tray picture: the machine starts all the same.
-    ASSERT_TRUE(PowerUp(bios));
-    EXPECT_NE(PrgRam, nullptr);
+    // An archive without the member: the machine starts all the same, with a blank tray picture.
+    const BuiltInArchiveRecord saved = BuiltInArchive;
+    BuiltInArchive = BuiltInArchiveRecord{};
+    const bool powered = PowerUp(bios);
+    BuiltInArchive = saved;
+    ASSERT_TRUE(powered);
+    EXPECT_EQ(ScdTrayPictureLoaded, 0);
     RunFrames(10);
     EXPECT_EQ(GateArrayMainRegisters[0x21], 0x22);
 }
