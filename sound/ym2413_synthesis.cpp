@@ -186,7 +186,8 @@ inline int32_t Sample(uint32_t waveEntry, uint32_t level) {
     return Ym2413AttenuationTable[waveEntry + 32 * level];
 }
 
-enum class Modulation { Carrier, Feedback, None };
+// Silent: an operator silent for the whole stretch gives zeros; only its phase and the vibrato run.
+enum class Modulation { Carrier, Feedback, None, Silent };
 
 // The per-sample loop of a melody operator: vibrato steps (with the increment recomputed at each
 // vibrato position change), the waveform entry offset by the modulation, the level's amplitude.
@@ -206,6 +207,11 @@ void OperatorLoop(Ym2413Operator& op, const Ym2413OperatorParameters& p, const C
         if (vibratoPhase < before) {
             increment = PhaseIncrement(pitch, p, vibratoPosition);
             vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
+        }
+        if constexpr (kMode == Modulation::Silent) {
+            out[i] = 0;
+            phase += increment;
+            continue;
         }
         int32_t m = 0;
         if constexpr (kMode == Modulation::Carrier) m = 2 * in[i];
@@ -242,7 +248,14 @@ bool RenderOperator(int channel, int slot, const ChannelPitch& pitch, const int3
     const int feedback = slot == 0 ? voice.Feedback : 0;
     int32_t* h = voice.FeedbackHistory;
     if (slot == 0 && feedback == 0) h[0] = h[1] = 0;
-    if (slot == 1)
+    if (!audible) {
+        OperatorLoop<Modulation::Silent>(op, p, pitch, in, out, n, h, 0);
+        if (slot == 0 && feedback) {
+            // The history took n zero samples.
+            h[1] = n >= 2 ? 0 : h[0];
+            h[0] = 0;
+        }
+    } else if (slot == 1)
         OperatorLoop<Modulation::Carrier>(op, p, pitch, in, out, n, h, 0);
     else if (feedback)
         OperatorLoop<Modulation::Feedback>(op, p, pitch, in, out, n, h, feedback);

@@ -299,6 +299,21 @@ TEST(Ym2413EnvelopeTest, KeyOnFromReleasePassesThroughDamp) {
     EXPECT_EQ(Ym2413Operators[0][1].EnvelopeState, kYm2413Damp) << "a held key is not struck again";
 }
 
+TEST(Ym2413EnvelopeTest, SilentOperatorsKeepTheirPhaseRunning) {
+    PowerUp();
+    PureSineInstrument();
+    Write(0x30, 0x00);
+    Write(0x10, 0x22);
+    Write(0x20, 0x09); // block 4, F-number bit 8, no key: both operators off
+    RunFrames(2);
+    for (int slot = 0; slot < 2; ++slot) {
+        const Ym2413Operator& op = Ym2413Operators[0][slot];
+        ASSERT_EQ(op.EnvelopeState, kYm2413Off);
+        EXPECT_EQ(op.Phase, static_cast<uint32_t>(op.PhaseIncrement * 2 * Ym2413FrameSamples)) << slot;
+        EXPECT_NE(op.PhaseIncrement, 0u);
+    }
+}
+
 // ---- registers
 // ----------------------------------------------------------------------------------------------------
 TEST(Ym2413RegisterTest, HighRegistersWrapToTheFirstChannels) {
