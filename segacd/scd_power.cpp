@@ -24,7 +24,7 @@ uint8_t* PrgRam = nullptr;
 uint8_t* WordRam2M = nullptr;
 uint8_t* WordRam1M = nullptr;
 uint8_t* PcmRam = nullptr;
-uint8_t CdTrayPictureLoaded = 0;
+uint8_t ScdTrayPictureLoaded = 0;
 ScdDiscHooksRecord ScdDiscHooks{};
 
 namespace {
@@ -71,10 +71,10 @@ void PatchJapanBios() {
 }
 
 void LoadTrayPicture() {
-    if (CdTrayPictureLoaded) return;
+    if (ScdTrayPictureLoaded) return;
     // Without the member the tray simply shows nothing; the machine still starts.
     if (ZipExtractInto("CDTray.raw", nullptr, CdTrayPicture, sizeof CdTrayPicture) > 0)
-        CdTrayPictureLoaded = 1;
+        ScdTrayPictureLoaded = 1;
 }
 
 bool AllocateMemories() {
@@ -188,7 +188,7 @@ void ScdFreeMemories() {
         delete[] * block;
         *block = nullptr;
     }
-    CdTrayPictureLoaded = 0;
+    ScdTrayPictureLoaded = 0;
     std::memset(CdTrayPicture, 0, sizeof CdTrayPicture);
     VdpScdDmaSources = VdpScdDmaSourcesRecord{};
 }

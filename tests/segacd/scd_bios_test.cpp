@@ -116,7 +116,7 @@ TEST_F(ScdMachineTest, TrayPictureFromTheStoredArchiveAndAFreedMachinePowersUpWi
     if (BuiltInArchive.Length != 0) {
         EXPECT_EQ(ScdTrayPictureLoaded, 1);
         int inked = 0;
-        for (uint8_t p : ScdTrayPicture)
+        for (uint8_t p : CdTrayPicture)
             inked += p != 0;
         EXPECT_GT(inked, 0);
     }
