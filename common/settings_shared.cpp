@@ -25,8 +25,6 @@ uint32_t CDReadAhead = 4;
 char BRMFiles[kSettingPathSize] = "";
 uint8_t BRMPerGame = 1;
 uint8_t LEDEnabled = 1;
-char AspiDriveList[kCdDriveListEntries][kCdDriveTextSize] = {"X:X:X None"};
-uint32_t AspiDriveCount = 1;
 
 char WAVFilesPath[kSettingPathSize] = "";
 char VGMFilesPath[kSettingPathSize] = "";

@@ -1,6 +1,7 @@
 // The VDP's sprites on one line: the walk of the linked sprite list with the per-line limits, the x = 0
 // masking rule and the overflow flag, and the merge of each sprite row over the planes with the
 // occupancy row that decides which sprite keeps a position and raises the collision flag.
+#include <algorithm>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -23,11 +24,20 @@ constexpr int kMaxSpriteCells = 4;
 bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int q0, const uint8_t* table) {
     const int from = q0 < 0 ? -q0 : 0;
     const int to = q0 + pixels > t.width ? t.width - q0 : pixels;
-    bool collision = false;
+    const int count = to - from;
     uint8_t* const pixelsAt = t.pixels + (q0 + from);
     uint8_t* const freeAt = t.aLayer + (q0 + from);
     row += from;
-    for (int i = 0; i < to - from; ++i) {
+    int i = 0;
+    bool collision = false;
+    if (table == SpriteMergeTable) {
+        // Without shadow and highlight, sixteen pixels at a time, with the rule of SpriteMergeTable for
+        // an opaque sprite pixel spelt out: it shows, unless the line's pixel is opaque and of a high
+        // plane while the sprite pixel is of a low sprite (palette and priority bits clear).
+        for (; i + 16 <= count; i += 16)
+            collision |= VdpMergeSpriteSixteen(pixelsAt + i, freeAt + i, row + i);
+    }
+    for (; i < count; ++i) {
         const unsigned s = row[i];
         if (!(s & 0x0F)) continue;
         if (freeAt[i]) {
@@ -63,6 +73,28 @@ struct SpriteChain {
 };
 SpriteChain chain;
 
+// The chain's positions that lie on each line in sprite coordinates, in chain order, so that a line
+// visits only its own sprites. A sprite's lowest line is at most 1023 + 64; later lines have none.
+constexpr unsigned kSpriteLines = 1024 + 64;
+struct LineSprites {
+    bool valid = false;
+    uint8_t count[kSpriteLines];
+    uint8_t position[kSpriteLines][kChainCapacity];
+};
+LineSprites lineSprites;
+
+void SortChainByLine() {
+    LineSprites& l = lineSprites;
+    std::memset(l.count, 0, sizeof l.count);
+    for (int k = 0; k < chain.length; ++k) {
+        const ChainPosition& p = chain.at[k];
+        const unsigned end = std::min(p.y + p.rows, kSpriteLines);
+        for (unsigned line = p.y; line < end; ++line)
+            l.position[line][l.count[line]++] = static_cast<uint8_t>(k);
+    }
+    l.valid = true;
+}
+
 uint32_t HeadBytes(const uint8_t* vram, uint32_t address) {
     uint32_t bytes;
     std::memcpy(&bytes, &vram[address], 4);
@@ -93,6 +125,28 @@ void FollowChainFrom(int k, const uint8_t* vram) {
 
 } // namespace
 
+bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const auto set = [](const auto& condition) { return reinterpret_cast<const Bytes&>(condition); };
+    Bytes p, f, s;
+    std::memcpy(&p, pixels, 16);
+    std::memcpy(&f, free, 16);
+    std::memcpy(&s, row, 16);
+    const Bytes spriteOpaque = set((s & 0x0F) != 0);
+    const Bytes taken = set(f == 0);
+    const Bytes keepLine = set((p & 0x80) != 0) & set((s & 0xC0) == 0) & set((p & 0x0F) != 0);
+    const Bytes place = spriteOpaque & ~taken;
+    const Bytes merged = (p & keepLine) | (s & ~keepLine);
+    const Bytes outPixels = (merged & place) | (p & ~place);
+    const Bytes outFree = f & ~place;
+    std::memcpy(pixels, &outPixels, 16);
+    std::memcpy(free, &outFree, 16);
+    const Bytes collided = spriteOpaque & taken;
+    uint64_t halves[2];
+    std::memcpy(halves, &collided, 16);
+    return (halves[0] | halves[1]) != 0;
+}
+
 void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
     const uint8_t* table = (VdpRegisters[12] & 0x08) ? SpriteMergeShadowTable : SpriteMergeTable;
     bool collision = false;
@@ -111,18 +165,36 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
         c.entriesLimit != limit) {
         c = {true, latched, yMask, rowShift, limit, 0, {}};
         FollowChainFrom(0, vram);
+        lineSprites.valid = false;
     }
+    // The table bytes the chain came from: where they changed, the chain is followed afresh from there.
     for (int k = 0; k < c.length; ++k) {
-        if (HeadBytes(vram, c.at[k].headAddress) != c.at[k].headBytes) FollowChainFrom(k, vram);
+        if (HeadBytes(vram, c.at[k].headAddress) != c.at[k].headBytes) {
+            FollowChainFrom(k, vram);
+            lineSprites.valid = false;
+        }
+    }
+    if (!lineSprites.valid) SortChainByLine();
+    // Between two sprites of the line, the walk passes the others: each clears the sprite that came
+    // before and takes one entry from the limit. The last position of the chain, when it links to 0,
+    // ends the walk before either.
+    const auto passOthers = [&](int count) {
+        if (count <= 0) return;
+        previous = kNone;
+        entriesLeft -= count;
+    };
+    const unsigned visible = lineY < kSpriteLines ? lineSprites.count[lineY] : 0;
+    const uint8_t* positions = lineY < kSpriteLines ? lineSprites.position[lineY] : nullptr;
+    int last = -1; // the chain position of the last sprite of the line walked
+    bool ended = false;
+    for (unsigned j = 0; j < visible; ++j) {
+        const int k = positions[j];
+        passOthers(k - last - 1);
+        last = k;
         const ChainPosition& p = c.at[k];
         const unsigned entry = p.entry, size = p.size, link = p.link, rows = p.rows;
-        const unsigned s = lineY - p.y; // sprite row; wraps above rows when the sprite starts lower
-        if (s >= rows) {
-            if (link == 0) break;
-            previous = kNone;
-            if (--entriesLeft <= 0) break;
-            continue;
-        }
+        const unsigned s = lineY - p.y; // the sprite's row on this line
+        ended = true;                   // unless the walk goes on past this sprite
         if (spritesLeft <= 0 || cellsLeft <= 0) {
             VdpPortState.Status |= kVdpStatusOverflow;
             break;
@@ -140,9 +212,9 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
             const uint32_t first = ((attribute & 0x7FF) << patternShift) + 4 * row;
             const uint32_t columnStep = rows << (patternShift - rowShift);
             uint8_t pixels[8 * kMaxSpriteCells];
-            for (int k = 0; k < cells; ++k) {
-                const int place = (attribute & kHflip) ? cells - 1 - k : k;
-                VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(k) * columnStep,
+            for (int cell = 0; cell < cells; ++cell) {
+                const int place = (attribute & kHflip) ? cells - 1 - cell : cell;
+                VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(cell) * columnStep,
                                  attribute);
             }
             const int shown = cells < cellsLeft ? cells : cellsLeft;
@@ -153,6 +225,11 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
         if (link == 0) break;
         previous = static_cast<int>(link);
         if (--entriesLeft <= 0) break;
+        ended = false;
+    }
+    if (!ended && last < c.length - 1) {
+        const int after = c.length - 1 - last;
+        passOthers(c.at[c.length - 1].link == 0 ? after - 1 : after);
     }
     P.SpritesLeft = spritesLeft;
     P.SpriteCellsLeft = cellsLeft;

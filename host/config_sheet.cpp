@@ -9,10 +9,7 @@
 #include "host/input.h"
 #include "host/input_capture.h"
 #include "host/settings.h"
-
-#if TALO_HAVE_BATTERY_RAM
-#include "media/battery_ram.h"
-#endif
+#include "media/battery_ram_files.h"
 
 ConfigSheetHooks ConfigSheet = {};
 
@@ -249,8 +246,6 @@ int ConfigChooseFolder(const char* title, char* setting) {
 }
 
 int ConfigShowPropertySheet() {
-#if TALO_HAVE_BATTERY_RAM
     SramSave();
-#endif
     return ConfigSheet.Show ? ConfigSheet.Show() : 0;
 }

@@ -7,10 +7,7 @@
 #include "common/byte_order.h"
 #include "common/shared_state.h"
 #include "media/log_file.h"
-#if __has_include("sms/sms_vdp.h")
 #include "sms/sms_vdp.h"
-#define TALO_VGM_SMS_VDP 1
-#endif
 #include "sound/psg.h"
 #include "sound/ym2413.h"
 #include "sound/ym2612.h"
@@ -185,10 +182,8 @@ const char* Gd3SystemName() {
     switch (CurrentMachine) {
     case MachineKind::MasterSystem:
         if (SmsCurrentModel == SmsModel::GameGear) return "Sega Game Gear";
-#ifdef TALO_VGM_SMS_VDP
         // A Master System running in a TMS9918 mode plays an SG-1000 or SC-3000 cartridge.
         if (SmsVdpCurrentMode != SmsVdpMode::Mode4) return "Sega Game 1000";
-#endif
         return "Sega Master System";
     case MachineKind::Genesis: return usa ? "Sega Genesis" : "Sega Mega Drive";
     case MachineKind::SegaCd: return usa ? "Sega CD" : "Sega Mega CD";

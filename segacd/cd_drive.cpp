@@ -15,6 +15,8 @@
 #include "segacd/disc.h"
 
 CdPassThroughHooks CdPassThrough = {nullptr, nullptr, nullptr};
+char AspiDriveList[kCdDriveListEntries][kCdDriveTextSize] = {"X:X:X None"}; // valid before the first scan
+uint32_t AspiDriveCount = 1;
 AspiSelectedDriveRecord AspiSelectedDrive = {0xFF, 0xFF, 0xFF};
 alignas(256) uint8_t ReadAheadCache[kReadAheadSlots][kReadAheadSlotSize];
 std::atomic<int32_t> ReadAheadSlotTags[kReadAheadSlots];

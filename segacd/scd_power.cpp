@@ -13,6 +13,7 @@
 #include "genesis/gen_tables.h"
 #include "genesis/vdp.h"
 #include "media/zip_reader.h"
+#include "segacd/disc.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"
 #include "sound/psg.h"
@@ -106,6 +107,7 @@ void ScdSetRateTables(uint32_t rate, uint32_t frameRate) {
 }
 
 int ScdPowerUp(uint8_t country, uint8_t rateIndex, int power) {
+    DiscInstall(); // the drive, the data controller and the disc open join the machine
     LoadTrayPicture();
     if (!AllocateMemories()) return 0;
     VdpScdDmaSources =
@@ -181,13 +183,13 @@ void ScdHardReset() {
 }
 
 void ScdFreeMemories() {
-    delete[] PrgRam;
-    delete[] WordRam1M;
-    delete[] WordRam2M;
-    delete[] PcmRam;
-    PrgRam = WordRam1M = WordRam2M = PcmRam = nullptr;
+    // The Sega CD's own memories and the Genesis blocks it ran on; a large cartridge image is not the
+    // machine's and stays.
+    for (uint8_t** block : {&RomImage, &PrgRam, &WordRam1M, &WordRam2M, &PcmRam, &WorkRam, &Z80Ram, &Vram}) {
+        delete[] * block;
+        *block = nullptr;
+    }
     ScdTrayPictureLoaded = 0;
     std::memset(ScdTrayPicture, 0, sizeof ScdTrayPicture);
     VdpScdDmaSources = VdpScdDmaSourcesRecord{};
-    GenFreeMemories();
 }

@@ -22,18 +22,11 @@ bool NormalRenderMode() {
     return CurrentRenderMode == static_cast<uint8_t>(RenderMode::Normal);
 }
 
-uint64_t Expand(const uint8_t (*table)[8], uint8_t plane) {
-    uint64_t bits;
-    std::memcpy(&bits, table[plane], 8);
-    return bits;
-}
-
-// Eight pixels of a tile row as eight colour bytes, leftmost first.
-uint64_t DecodeRow(uint32_t address, const uint8_t (*table)[8]) {
-    const uint8_t* vram = SmsVdpVram;
-    return Expand(table, vram[address & kVramMask]) | Expand(table, vram[(address + 1) & kVramMask]) << 1 |
-           Expand(table, vram[(address + 2) & kVramMask]) << 2 |
-           Expand(table, vram[(address + 3) & kVramMask]) << 3;
+// Eight pixels of a tile row as eight colour bytes, leftmost first. Tile rows never cross the end of
+// VRAM: a row starts at a multiple of 4 below 0x4000.
+uint64_t DecodeRow(uint32_t address, const uint64_t* expand) {
+    const uint8_t* planes = SmsVdpVram + (address & 0x3FFC);
+    return expand[planes[0]] | expand[planes[1]] << 1 | expand[planes[2]] << 2 | expand[planes[3]] << 3;
 }
 
 uint32_t BackgroundRowAddress(int r) {
@@ -65,15 +58,16 @@ void DrawSprites(uint8_t* pixels, int y) {
         if (r[1] & 0x02) tile &= ~1;
         const int row = zoom ? (y - first) >> 1 : y - first;
         uint8_t sprite[8];
-        const uint64_t decoded = DecodeRow(
-            SmsVdpLineState.SpritePatterns + static_cast<uint32_t>(tile) * 32 + row * 4, SmsTileExpandTable);
+        const uint64_t decoded =
+            DecodeRow(SmsVdpLineState.SpritePatterns + static_cast<uint32_t>(tile) * 32 + row * 4,
+                      SmsTileExpandWords[0]);
         std::memcpy(sprite, &decoded, 8);
-        const int width = zoom ? 2 : 1;
-        for (int i = 0; i < 8 * width; ++i) {
-            const int p = x + i;
-            if (p < 0 || p >= 320) continue;
-            const uint8_t s = sprite[i / width];
-            SmsMergeSpritePixel(pixels[p], s);
+        if (!zoom) {
+            for (int i = 0; i < 8; ++i)
+                if (static_cast<unsigned>(x + i) < 320) SmsMergeSpritePixel(pixels[x + i], sprite[i]);
+        } else {
+            for (int i = 0; i < 16; ++i)
+                if (static_cast<unsigned>(x + i) < 320) SmsMergeSpritePixel(pixels[x + i], sprite[i >> 1]);
         }
     }
 }
@@ -113,9 +107,9 @@ void SmsVdpDrawTileRow(uint32_t rowAddress, int firstColumn, int tiles, uint8_t*
         const uint16_t entry =
             static_cast<uint16_t>(vram[entryAddress & kVramMask] | vram[(entryAddress + 1) & kVramMask] << 8);
         const int row = (entry & 0x0400) ? 7 - pixelRow : pixelRow;
-        const uint64_t pixels = DecodeRow((entry & 0x1FFu) * 32 + row * 4,
-                                          (entry & 0x0200) ? SmsTileExpandMirrorTable : SmsTileExpandTable) |
-                                kTileAttributeMask[(entry >> 11) & 3];
+        const uint64_t pixels =
+            DecodeRow((entry & 0x1FFu) * 32 + row * 4, SmsTileExpandWords[(entry >> 9) & 1]) |
+            kTileAttributeMask[(entry >> 11) & 3];
         std::memcpy(target + t * 8, &pixels, 8);
     }
 }

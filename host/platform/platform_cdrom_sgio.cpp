@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../../segacd/cd_drive.h"
+#include "segacd/cd_drive.h"
 
 namespace {
 

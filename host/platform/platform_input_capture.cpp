@@ -26,12 +26,15 @@ class CaptureWindow : public QLabel {
         setAlignment(Qt::AlignCenter);
         setFocusPolicy(Qt::StrongFocus);
         setFixedSize(kWidth, kHeight);
+        // While it waits, every key of the program is the capture's, even one that a window manager
+        // delivers to the sheet below; no shortcut or dialog key acts on it.
+        qApp->installEventFilter(this);
     }
     bool WasActive = false;
     bool Lost = false;
 
   protected:
-    bool event(QEvent* event) override {
+    bool eventFilter(QObject* target, QEvent* event) override {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
@@ -41,6 +44,11 @@ class CaptureWindow : public QLabel {
             return true;
         }
         case QEvent::ShortcutOverride: event->accept(); return true;
+        default: return QLabel::eventFilter(target, event);
+        }
+    }
+    bool event(QEvent* event) override {
+        switch (event->type()) {
         case QEvent::WindowActivate: WasActive = true; break;
         case QEvent::WindowDeactivate:
             if (WasActive) Lost = true;

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "host/config_file.h"
+#include "host/platform/platform_internal.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ int ShowSheet() {
 } // namespace
 
 QWidget* PlatformOwnerWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(widget) && widget->isVisible()) return widget;
-    return nullptr;
+    return PlatformWindowObject;
 }
 
 PlatformPropertySheet::PlatformPropertySheet(QWidget* owner) : QDialog(owner) {

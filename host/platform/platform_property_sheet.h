@@ -60,7 +60,7 @@ class PlatformPropertySheet : public QDialog {
     bool changed_[kConfigPageCount] = {};
 };
 
-// The main window the sheet and the capture windows belong to: the program's visible main window, if any.
+// The main window the sheet and the capture windows belong to; null while there is none.
 QWidget* PlatformOwnerWindow();
 // Puts the sheet and the capture windows into their tables.
 void PlatformInstallPropertySheet();

@@ -128,9 +128,11 @@ TEST_F(SheetDialogTest, TheCaptureWindowTakesItsKeyEventsUnderTheModalSheet) {
             if (++tick > kTicks + 20) capture->close();
             return;
         }
-        // Sent through the window, as the platform delivers them: a window that the modal sheet blocks
-        // would never see them.
-        QWindow* window = capture->windowHandle();
+        // Sent through the windows, as the platform delivers them: to the capture window, and every third
+        // tick to the sheet below it, where a window manager may leave the focus.
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_NE(sheet, nullptr);
+        QWindow* window = (tick % 3 == 2 ? sheet : capture)->windowHandle();
         ASSERT_NE(window, nullptr);
         const quint32 native = kNative[tick];
         if (tick == 0 || native != kNative[tick - 1]) {

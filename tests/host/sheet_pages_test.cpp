@@ -2,8 +2,10 @@
 // mark the sheet changed, the browse choosers and the controller page's device list.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "common/host_dialogs.h"
 #include "common/shared_state.h"
@@ -225,6 +227,32 @@ TEST_F(SheetPagesTest, TheCaptureButtonStoresItsRowAndPicksKeysOrButtons) {
     ConfigControllersPageProc(ConfigPageEvent::Capture, 0, controls_);
     EXPECT_EQ(CaptureTitle, "Set Keyboard Controls");
     EXPECT_EQ(Player1Keys[0], 200);
+}
+
+bool SavedBeforeTheSheet = false;
+TEST_F(SheetPagesTest, TheSheetSavesTheBatteryRamBeforeItOpens) {
+    char folder[] = "/tmp/talo_sheet_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/game.srm";
+    BatteryRamFile.Owner = MachineKind::Genesis;
+    ConfigStoreText(BatteryRamFile.Path, sizeof BatteryRamFile.Path, path.c_str());
+    BatteryRamRange = {0, 15};
+    BatteryRam[3] = 0x5A;
+    static std::string Path;
+    Path = path;
+    const ConfigSheetHooks saved = ConfigSheet;
+    ConfigSheet.Show = [] {
+        FILE* file = std::fopen(Path.c_str(), "rb");
+        SavedBeforeTheSheet = file != nullptr;
+        if (file) std::fclose(file);
+        return 1;
+    };
+    ConfigShowPropertySheet();
+    ConfigSheet = saved;
+    BatteryRamFile = {MachineKind::None, ""};
+    EXPECT_TRUE(SavedBeforeTheSheet);
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/settings_shared.h"
 #include "common/disc_shared.h"
+#include "common/settings_shared.h"
 #include "disc_fixture_support.h"
 #include "segacd/cdd.h"
 #include "segacd/disc.h"

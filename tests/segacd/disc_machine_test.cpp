@@ -9,6 +9,7 @@
 #include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "disc_fixture_support.h"
+#include "media/battery_ram_files.h"
 #include "scd_fixture_support.h"
 #include "segacd/cdd.h"
 #include "segacd/disc.h"
@@ -68,6 +69,10 @@ TEST_F(DiscMachineTest, FirmwareReadsSectorsAndPlaysCdAudio) {
               "FILE \"data.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
               "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
     std::snprintf(LastSegaCDImage, kSettingPathSize, "%s", folder.File("disc.cue").c_str());
+    std::snprintf(BRMFiles, kSettingPathSize, "%s", folder.Path().c_str());
+    BRMPerGame = 1;
+    DiscHostLinks.BramFormat = [](int which) { BramFormat(static_cast<uint8_t>(which)); };
+    DiscHostLinks.SramLoad = SramLoad;
     ASSERT_TRUE(CueLoad());
     DiscSource = DiscSourceKind::Cue;
 
@@ -91,6 +96,12 @@ TEST_F(DiscMachineTest, FirmwareReadsSectorsAndPlaysCdAudio) {
     for (int i = 0; i < SamplesPerFrame; ++i)
         tone += SoundMixBuffer[2 * i] == 0x1000 && SoundMixBuffer[2 * i + 1] == -0x1000;
     EXPECT_GT(tone, SamplesPerFrame * 9 / 10) << "the tone at half amplitude";
+
+    // The backup RAM goes to the file named after the disc's title when the machine stops.
+    SramSave();
+    std::ifstream brm(folder.File("DISC TEST.brm"), std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(brm.good());
+    EXPECT_EQ(static_cast<long>(brm.tellg()), 8192);
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "common/disc_links.h"
-#include "common/settings_shared.h"
 #include "common/disc_shared.h"
+#include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "disc_fixture_support.h"
 #include "drive_fake_support.h"

@@ -104,3 +104,21 @@ TEST_F(ScdMachineTest, PowerUpWithoutPowerFlagKeepsTheRunningBios) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScdMachineTest, FreedMachinePowersUpAgainWithoutTheTrayMember) {
+    const std::string bios = TestBiosPath();
+    if (bios.empty()) GTEST_SKIP() << "test BIOS not assembled";
+    ASSERT_TRUE(PowerUp(bios));
+    ScdFreeMemories();
+    EXPECT_EQ(PrgRam, nullptr);
+    EXPECT_EQ(RomImage, nullptr);
+    // The stored archive of the test build holds no tray picture: the machine starts all the same.
+    ASSERT_TRUE(PowerUp(bios));
+    EXPECT_NE(PrgRam, nullptr);
+    RunFrames(10);
+    EXPECT_EQ(GateArrayMainRegisters[0x21], 0x22);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_machine.h"
+#include "genesis/vdp.h"
 #include "scd_fixture_support.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"
@@ -219,6 +220,30 @@ TEST_F(JapanPatchTest, PatchesOnePlaceOnlyForJapan) {
     EXPECT_EQ(RomImage[0], 0x60);
     EXPECT_EQ(RomImage[1], 0xFE);
     EXPECT_EQ(std::memcmp(RomImage + 0x1FEC, stop, 4), 0) << "the patch ran on the Usa image left behind";
+}
+
+} // namespace
+
+namespace {
+
+// The drive's line tick serves as a probe inside the frame: at one line it switches the display from
+// 224 to 240 lines, so the vertical blank ends before the line that would have been display line 0.
+void SwitchToThirtyRowsAtLine30() {
+    if (FrameLine == 30) VdpWritePort(4, 0x810C);
+}
+
+TEST_F(ScdScheduleTest, BlankLinesAreBoundedByTheFrameWhenDisplayLineZeroIsSkipped) {
+    ASSERT_EQ(ScdPowerUp(2, 2, 0), 1); // Europe: 313 lines
+    VdpWritePort(4, 0x8104);           // 224 lines, display off
+    const ScdDiscHooksRecord saved = ScdDiscHooks;
+    ScdDiscHooks.CddTick = SwitchToThirtyRowsAtLine30;
+    GateArrayStopwatch = 0;
+    ScdRunFrame();
+    ScdDiscHooks = saved;
+    EXPECT_EQ(FrameLine, 313);
+    EXPECT_EQ(GateArrayStopwatch, 313 * ScdTimerStep) << "every line ticked once, none more";
+    ScdRunFrame();
+    EXPECT_EQ(FrameLine, 313);
 }
 
 } // namespace

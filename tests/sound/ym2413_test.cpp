@@ -10,6 +10,7 @@
 
 #include "common/shared_state.h"
 #include "media/vgm_log.h"
+#include "sms/sms_vdp.h"
 #include "sound/sound_mix.h"
 #include "sound/ym2413.h"
 
@@ -449,6 +450,39 @@ TEST(Ym2413VgmTest, FirstWriteDumpsTheChipThenLogsItself) {
     }
     const uint32_t clock = b[0x10] | b[0x11] << 8 | b[0x12] << 16 | uint32_t{b[0x13]} << 24;
     EXPECT_EQ(clock, 3579545u);
+}
+
+// The GD3 tag's system name: its characters as 16-bit little-endian units.
+bool TagHolds(const std::vector<uint8_t>& b, const std::string& text) {
+    std::vector<uint8_t> wide;
+    for (char c : text) {
+        wide.push_back(static_cast<uint8_t>(c));
+        wide.push_back(0);
+    }
+    return std::search(b.begin(), b.end(), wide.begin(), wide.end()) != b.end();
+}
+
+TEST(Ym2413VgmTest, SystemNameFollowsTheVideoMode) {
+    CurrentMachine = MachineKind::MasterSystem;
+    SmsCurrentModel = SmsModel::MasterSystem;
+    const std::string path = testing::TempDir() + "talo_ym2413_name_" + std::to_string(getpid()) + ".vgm";
+    const SmsVdpMode kept = SmsVdpCurrentMode;
+    for (SmsVdpMode mode : {SmsVdpMode::Graphics1, SmsVdpMode::Mode4}) {
+        SmsVdpCurrentMode = mode;
+        ASSERT_EQ(VgmLogStart(path.c_str()), 1);
+        VgmLogStop();
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> b(4096);
+        b.resize(std::fread(b.data(), 1, b.size(), f));
+        std::fclose(f);
+        const bool tms = mode != SmsVdpMode::Mode4;
+        EXPECT_EQ(TagHolds(b, "Sega Game 1000"), tms);
+        EXPECT_EQ(TagHolds(b, "Sega Master System"), !tms);
+    }
+    std::remove(path.c_str());
+    SmsVdpCurrentMode = kept;
+    CurrentMachine = MachineKind::None;
 }
 
 } // namespace

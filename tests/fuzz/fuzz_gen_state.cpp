@@ -1,0 +1,28 @@
+// Fuzz target: the Genesis state file loaded into a machine running our cartridge, then a few frames
+// run; a refused file must leave the machine exactly as it was.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/shared_state.h"
+#include "media/gen_state_file.h"
+#include "tests/fuzz/support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kGenStateFileSize + 64) return 0;
+    static bool ready = false;
+    if (!ready) {
+        FuzzQuietHost();
+        ready = true;
+    }
+    FuzzGenesisStart(FuzzGenesisCartridge());
+    FuzzGenesisRunFrames(2);
+    std::vector<uint8_t> before(kGenStateFileSize), after(kGenStateFileSize);
+    if (!StateEncodeGenesis(before.data())) std::abort();
+    if (!StateDecodeGenesis(data, size)) {
+        if (!StateEncodeGenesis(after.data()) || before != after) std::abort();
+        return 0;
+    }
+    FuzzGenesisRunFrames(3);
+    return 0;
+}
