@@ -21,6 +21,7 @@
 #include "media/wav_log.h"
 #include "media/whole_file.h"
 #include "media/zip_reader.h"
+#include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
 
 uint8_t StateSlot = 0;
@@ -184,6 +185,7 @@ void RenderModeCommand(RenderMode mode, const char* message) {
     ClearSurfaceNextFrames();
     AppCheckVideoMenu();
     ShowMessage("%s", message);
+    GgBorderLoad(); // the Game Gear's border picture, converted for the new mode
 }
 
 void ShowCursorForMode() {
@@ -202,6 +204,7 @@ void FullScreenCommand() {
     }
     ClearSurfaceNextFrames();
     AppCheckVideoMenu();
+    GgBorderLoad();
     ShowCursorForMode();
 }
 
@@ -215,6 +218,7 @@ void VSyncCommand() {
     ClearSurfaceNextFrames();
     AppCheckVideoMenu();
     ShowMessage(VSyncEnabled ? "VSync Enabled" : "VSync Disabled");
+    GgBorderLoad();
     ShowCursorForMode();
 }
 
