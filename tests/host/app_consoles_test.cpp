@@ -367,7 +367,16 @@ TEST_F(ConsoleTest, ADiscChosenWithTheTrayOpenIsSwappedWithoutARestart) {
     EXPECT_EQ(PrgRam, prg) << "the machine kept running";
     EXPECT_STREQ(AppLastMessage, "");
     EXPECT_EQ(DiscSource, DiscSourceKind::Cue);
-    Frames(2); // the tray picture blinks over the frames
+    Frames(2);
+    // The open tray's picture shows while bit 4 of the blink counter is set.
+    DiscStatus = kDiscStatusTrayOpen;
+    AppPresentFrame();
+    const std::vector<uint16_t> closedPhase = FakePlatform.Surface;
+    AppPresentFrame();
+    EXPECT_EQ(FakePlatform.Surface, closedPhase);
+    DiscStatus = kDiscStatusTrayOpen | 0x10;
+    AppPresentFrame();
+    EXPECT_NE(FakePlatform.Surface, closedPhase);
 }
 
 } // namespace
