@@ -13,7 +13,9 @@
 #include "host/app_window.h"
 #include "media/patch_codes.h"
 #include "media/whole_file.h"
+#include "segacd/scd_machine.h"
 #include "sms/sms_machine.h"
+#include "video/osd_cd.h"
 
 namespace {
 
@@ -35,6 +37,16 @@ const char* SmsShutdown() {
     return SmsCurrentModel == SmsModel::GameGear ? "GameGear Shutdown" : "Master System Shutdown";
 }
 
+const char* ScdShutdown() {
+    return CurrentCountry == static_cast<uint8_t>(Country::Usa) ? "SegaCD Shutdown" : "MegaCD Shutdown";
+}
+
+// The drive lights, then the open tray's picture, which blinks by the frame counter in DiscStatus.
+void ScdDrawOverlays() {
+    if (LEDEnabled) OsdDrawCdLeds();
+    if (DiscStatus & 0x10) OsdDrawTrayPicture();
+}
+
 void IdleFree() {
     std::free(AppStaticNoise);
     AppStaticNoise = nullptr;
@@ -46,7 +58,8 @@ AppMachineEntry AppMachines[4] = {
     {IdleInit, nullptr, nullptr, nullptr, IdleFree, nullptr, nullptr, nullptr},
     {GenPowerUp, GenHardReset, GenSoftReset, GenRunFrame, GenFreeMemories, GenesisStop, GenesisShutdown,
      nullptr},
-    {}, // the Sega CD: its disc commands are not wired into the window yet
+    // The Sega CD restarts through the machine switch (the window's reset commands); it has no soft reset.
+    {ScdPowerUp, ScdHardReset, nullptr, ScdRunFrame, ScdFreeMemories, nullptr, ScdShutdown, ScdDrawOverlays},
     {SmsPowerUp, SmsHardReset, SmsSoftReset, SmsRunFrame, SmsFreeMemories, nullptr, SmsShutdown, nullptr},
 };
 
@@ -82,6 +95,7 @@ void AppShutdownMachine() {
     if (entry.StopMachine) entry.StopMachine();
     if (entry.Shutdown) ShowMessage("%s", entry.Shutdown());
     BatteryRamFile.Owner = MachineKind::None;
+    AppSmsImagePath[0] = '\0';
     // Every block goes: the running kind's first, then whatever any other power-up left allocated.
     if (entry.FreeMemories) entry.FreeMemories();
     for (const AppMachineEntry& each : AppMachines)

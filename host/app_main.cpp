@@ -4,17 +4,23 @@
 #include <csignal>
 #include <cstring>
 
+#include "common/disc_links.h"
 #include "common/host_services.h"
 #include "common/shared_state.h"
+#include "common/sms_settings.h"
 #include "host/app_display.h"
 #include "host/app_machine.h"
 #include "host/app_neighbours.h"
 #include "host/app_platform.h"
 #include "host/app_window.h"
 #include "host/audio_output.h"
+#include "media/battery_ram_files.h"
 #include "media/patch_codes.h"
+#include "media/rom_load.h"
 #include "media/vgm_log.h"
 #include "media/wav_log.h"
+#include "segacd/cd_drive.h"
+#include "segacd/disc.h"
 
 uint64_t AppPerfFrequency = 1;
 uint64_t AppFpsStamp = 0;
@@ -33,6 +39,16 @@ constexpr uint64_t kMaxCatchUpPeriods = 8;
 
 void AppSelectMachineForLoader(MachineKind kind, uint8_t country, uint8_t rate, int power) {
     AppSelectMachine(kind, country, rate, power);
+}
+
+// A disc of another region: the Sega CD powers up again for it (its BIOS, a hard reset).
+void AppSelectSegaCdForCountry(uint8_t country) {
+    AppSelectMachine(MachineKind::SegaCd, country, CurrentWaveFormat, 1);
+    AppCheckCountryMenu();
+}
+
+void AppFormatBackupRam(int which) {
+    BramFormat(static_cast<uint8_t>(which));
 }
 
 void OnSignal(int) {
@@ -81,6 +97,9 @@ void AppInstallHostHooks() {
     AudioInstallHostHooks();
     AppInstallMessageHook();
     RomLoadHostHooks = {AppSelectMachineForLoader, AppCheckCountryMenu, AppUpdateTitle};
+    SmsUpdateTitleHook = AppUpdateTitle;
+    DiscHostLinks = {RomSanitizeGameName, AppSelectSegaCdForCountry, AppFormatBackupRam, SramLoad,
+                     AppUpdateTitle};
 }
 
 void AppRequestQuit() {
@@ -195,6 +214,7 @@ void AppShutdown() {
     ConfigSave();
     if (WavLogFile) WavLogStop();
     if (VgmLogFile) VgmLogStop();
+    AspiClose();
     AudioClose();
     InputClose();
     DisplayClose();
@@ -210,7 +230,15 @@ int AppMain() {
     QuitSignalled = 0;
     AppInstallHostHooks();
     ConfigSetDefaults();
+    // Real CD-ROM drives (the platform installed their pass-through): no drive is a normal case; only a
+    // missing pass-through service is reported.
+    DiscInstall();
+    if (!AspiOpen())
+        PlatformWindow.MessageBox("Unable to initialise ASPI driver.\nCD-ROM drives will not be available.",
+                                  "Talo : WARNING", false, true);
     if (!AppCreateMainWindow()) return 0;
+    AspiScanDrives();
+    AppBuildDriveMenu();
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     ConfigLoad();

@@ -40,6 +40,7 @@ bool NoWindow(const char*, const AppMenuEntry*, int, AppWindowProcedure) {
 void NoText(const char*) {}
 void NoSize(int, int) {}
 void NoMenuState(int, bool) {}
+void NoMenuText(int, const char*) {}
 void NoBool(bool) {}
 void NoWait(int) {}
 void BoxToStderr(const char* text, const char* caption, bool, bool) {
@@ -58,8 +59,8 @@ void PlatformResetHooks() {
     PlatformClock = {SteadyFrequency, SteadyCounter};
     PlatformDisplay = {NoDisplayOpen, Nothing, NoLock, Nothing, NoBlit, Nothing};
     PlatformAudio = {NoAudioOpen, Nothing, Nothing, Nothing, NoCursors, NoWrite, Nothing};
-    PlatformWindow = {NoWindow, Nothing, NoText, NoSize, NoMenuState, NoMenuState, NoSize,
-                      NoBool,   Nothing, NoWait, NoWait, BoxToStderr, NoAbout,     Nothing};
+    PlatformWindow = {NoWindow, Nothing, NoText, NoSize,      NoMenuState, NoMenuState, NoSize,    NoBool,
+                      Nothing,  NoWait,  NoWait, BoxToStderr, NoAbout,     Nothing,     NoMenuText};
 }
 
 namespace {

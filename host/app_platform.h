@@ -99,6 +99,8 @@ struct PlatformWindowHooks {
     void (*About)(const char* text, const uint8_t* sound, uint32_t soundLength);
     // The Game Genie dialog over the patch-code list of the running cartridge.
     void (*PatchDialog)();
+    // Renames the menu item of command; null text hides the item, any text shows it again.
+    void (*SetMenuText)(int command, const char* text);
 };
 extern PlatformWindowHooks PlatformWindow;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <strings.h>
 
 #include "common/host_dialogs.h"
 #include "common/host_services.h"
@@ -15,16 +16,22 @@
 #include "host/app_main.h"
 #include "host/app_neighbours.h"
 #include "host/audio_output.h"
+#include "media/battery_ram_files.h"
 #include "media/gen_state_file.h"
+#include "media/rom_load_segacd.h"
+#include "media/sms_rom_load.h"
 #include "media/sms_state_file.h"
 #include "media/vgm_log.h"
 #include "media/wav_log.h"
 #include "media/whole_file.h"
 #include "media/zip_reader.h"
+#include "segacd/cd_drive.h"
+#include "segacd/disc.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
 
 uint8_t StateSlot = 0;
+char AppSmsImagePath[260] = "";
 AppWindowProcedure AppAcceleratorTarget = AppWindowProc;
 
 namespace {
@@ -89,8 +96,8 @@ void SmsStateFile(uint8_t slot, bool save) {
     const bool gameGear = SmsCurrentModel == SmsModel::GameGear;
     char path[260];
     if (slot <= 9) {
-        if (!StateSmsSlotFileName(SMSStateFiles, gameGear ? LastGGROM : LastSMSROM, slot, path,
-                                  sizeof path)) {
+        if (!AppSmsImagePath[0] ||
+            !StateSmsSlotFileName(SMSStateFiles, AppSmsImagePath, slot, path, sizeof path)) {
             ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
             return;
         }
@@ -252,6 +259,60 @@ void LoadGenesisCommand() {
     AppLeaveModal();
 }
 
+// File > Load SMS ROM (model 0) and Load Game Gear ROM (model 1); the model that runs is the file's.
+void LoadSmsCommand(uint8_t model) {
+    if (AppEnterModal() && RomOpenSmsDialog(model)) {
+        AppShutdownMachine();
+        AppSmsImagePath[0] = '\0';
+        AppSelectMachine(MachineKind::MasterSystem, CurrentCountry, CurrentWaveFormat, 0);
+        if (Running(MachineKind::MasterSystem)) {
+            RomLoadSms();
+            if (RomSize == 0) {
+                // The loader has said why the file is unfit; no empty cartridge is left running.
+                AppSelectMachine(MachineKind::None, CurrentCountry, CurrentWaveFormat, 0);
+            } else {
+                std::snprintf(AppSmsImagePath, sizeof AppSmsImagePath, "%s", LoadFilePath);
+                SmsHardReset();
+                ShowMessage(SmsCurrentModel == SmsModel::GameGear ? "GameGear Startup"
+                                                                  : "Master System Startup");
+            }
+        }
+    }
+    AppLeaveModal();
+}
+
+// Stops whatever runs and powers the Sega CD up with a reset: its BIOS, then the disc of DiscSource.
+void StartSegaCd() {
+    AppShutdownMachine();
+    AppSelectMachine(MachineKind::SegaCd, CurrentCountry, CurrentWaveFormat, 1);
+    if (!Running(MachineKind::SegaCd)) return;
+    AppUpdateTitle(); // the disc, when one was identified, has named itself already
+    ShowMessage(Usa() ? "SegaCD Startup" : "MegaCD Startup");
+}
+
+void LoadSegaCdCommand() {
+    if (AppEnterModal()) {
+        DiscCloseImage();
+        // With the tray open the running machine reads the new disc when the tray closes.
+        if (RomOpenSegaCdImageDialog() && !(Running(MachineKind::SegaCd) && (DiscStatus & 0x40)))
+            StartSegaCd();
+    }
+    AppLeaveModal();
+}
+
+void BootCdDriveCommand() {
+    DiscSource = DiscSourceKind::Drive;
+    AppShutdownMachine();
+    DiscCloseImage();
+    StartSegaCd();
+}
+
+void SelectDrive(int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= AspiDriveCount) return;
+    std::snprintf(DefaultDrive, sizeof DefaultDrive, "%s", AspiDriveList[index]);
+    AppCheckDriveMenu();
+}
+
 void Toggle(uint8_t& setting, const char* on, const char* off) {
     setting ^= 1;
     AppCheckOptionsMenu();
@@ -259,6 +320,7 @@ void Toggle(uint8_t& setting, const char* on, const char* off) {
 }
 
 void RunCommand(int id) {
+    if (id >= kCmdDriveFirst && id < kCmdDriveFirst + 16) return SelectDrive(id - kCmdDriveFirst);
     if (id >= kCmdStateSlotFirst && id < kCmdStateSlotFirst + 10) return SelectSlot(id - kCmdStateSlotFirst);
     if (id >= kCmdCountryOrderFirst && id < kCmdCountryOrderFirst + 6) {
         CountryOrder = static_cast<uint8_t>(id - kCmdCountryOrderFirst);
@@ -267,22 +329,35 @@ void RunCommand(int id) {
     }
     switch (id) {
     case kCmdLoadGenesis: LoadGenesisCommand(); break;
-    case kCmdLoadMasterSystem:
-    case kCmdLoadGameGear:
-    case kCmdLoadSegaCd:
-    case kCmdBootCdDrive:
+    case kCmdLoadMasterSystem: LoadSmsCommand(0); break;
+    case kCmdLoadGameGear: LoadSmsCommand(1); break;
+    case kCmdLoadSegaCd: LoadSegaCdCommand(); break;
+    case kCmdBootCdDrive: BootCdDriveCommand(); break;
     case kCmdLoadRamCart:
-    case kCmdCreateRamCart:
-        // The Master System family and the Sega CD are not built into this program yet: their menu
-        // items are disabled and their keys do nothing.
+        if (AppEnterModal()) SramLoadRamCart();
+        AppLeaveModal();
         break;
-    case kCmdReset: AppSoftReset(); break;
+    case kCmdCreateRamCart:
+        if (AppEnterModal()) SramNewRamCart();
+        AppLeaveModal();
+        break;
+    case kCmdReset:
+        if (Running(MachineKind::SegaCd))
+            StartSegaCd();
+        else
+            AppSoftReset();
+        break;
     case kCmdPowerOff:
         AppSelectMachine(MachineKind::None, CurrentCountry, CurrentWaveFormat, 0);
         DisplayClearBackBuffer();
         DisplayPresent();
         break;
-    case kCmdHardReset: AppHardReset(); break;
+    case kCmdHardReset:
+        if (Running(MachineKind::SegaCd))
+            StartSegaCd();
+        else
+            AppHardReset();
+        break;
     case kCmdGameGenie:
         if (AppEnterModal()) {
             if (Running(MachineKind::Genesis))
@@ -522,8 +597,16 @@ void AppCheckSoundMenu() {
 }
 
 void AppCheckDriveMenu() {
-    // No drive list without the Sega CD: only the no-drive entry, checked.
-    Check(kCmdDriveFirst, true);
+    for (int i = 0; i < 16; ++i)
+        Check(kCmdDriveFirst + i,
+              static_cast<uint32_t>(i) < AspiDriveCount && strcasecmp(AspiDriveList[i], DefaultDrive) == 0);
+    AspiSelectDrive();
+}
+
+void AppBuildDriveMenu() {
+    for (uint32_t i = 0; i < 16; ++i)
+        PlatformWindow.SetMenuText(kCmdDriveFirst + static_cast<int>(i),
+                                   i < AspiDriveCount ? AspiDriveList[i] : nullptr);
 }
 
 void AppCheckOptionsMenu() {
@@ -560,9 +643,7 @@ bool AppCreateMainWindow() {
     MainWindowExists = true;
     AppQuitPosted = false;
     // Menu items of the machines not built into this program stay disabled.
-    // The Master System family runs (a hard reset with no game starts it), but its cartridge route is not
-    // wired into the window yet.
-    const bool sms = false, cd = Built(MachineKind::SegaCd);
+    const bool sms = Built(MachineKind::MasterSystem), cd = Built(MachineKind::SegaCd);
     PlatformWindow.SetMenuEnabled(kCmdLoadMasterSystem, sms);
     PlatformWindow.SetMenuEnabled(kCmdLoadGameGear, sms);
     for (int id : {kCmdLoadSegaCd, kCmdBootCdDrive, kCmdLoadRamCart, kCmdCreateRamCart})

@@ -64,6 +64,9 @@ extern const AppMenuEntry AppMenuDescription[];
 extern const int AppMenuEntryCount;
 
 extern uint8_t StateSlot; // the slot of the quick save and load commands, 0-9
+// The Master System or Game Gear image the running cartridge was loaded from (its state files are named
+// after it); empty when none was loaded.
+extern char AppSmsImagePath[260];
 
 long AppWindowProc(AppMessage message, long first, long second);
 // Where accelerator keys send their commands: the window procedure (a test may listen in).
@@ -81,6 +84,8 @@ void AppCheckCountryMenu();
 void AppCheckVideoMenu();
 void AppCheckSoundMenu();
 void AppCheckDriveMenu();
+// The CD drive menu's items from AspiDriveList: one item per entry, the unused ones hidden.
+void AppBuildDriveMenu();
 void AppCheckOptionsMenu();
 void AppCheckAllMenus();
 // The about box, with "TALO.WAV" of the stored archive playing while it is open.

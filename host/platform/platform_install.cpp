@@ -2,6 +2,7 @@
 #include "host/platform/platform.h"
 #include "host/platform/platform_input_install.h"
 #include "host/platform/platform_internal.h"
+#include "segacd/cd_drive.h"
 
 void PlatformInstall() {
     PlatformResetHooks(); // the standard clock stays: std::chrono::steady_clock
@@ -10,6 +11,7 @@ void PlatformInstall() {
     PlatformInstallAudio();
     PlatformInstallDialogs();
     PlatformInstallInput();
+    PlatformCdromInstall(); // real CD-ROM drives through SG_IO
 }
 
 void PlatformUninstall() {

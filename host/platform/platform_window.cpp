@@ -155,6 +155,15 @@ void SetMenuEnabled(int command, bool enabled) {
     if (it != PlatformWindowObject->Actions.end()) it->second->setEnabled(enabled);
 }
 
+void SetMenuText(int command, const char* text) {
+    if (!PlatformWindowObject) return;
+    auto it = PlatformWindowObject->Actions.find(command);
+    if (it == PlatformWindowObject->Actions.end()) return;
+    it->second->setVisible(text != nullptr);
+    // A drive's name is shown as it stands, never as a mnemonic.
+    if (text) it->second->setText(QString::fromLatin1(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
 void ShowPopupMenu(int x, int y) {
     if (PlatformWindowObject) PlatformWindowObject->Popup->exec(QPoint(x, y));
 }
@@ -331,6 +340,7 @@ void PlatformInstallWindow() {
     PlatformWindow.MessageBox = MessageBox;
     PlatformWindow.About = About;
     PlatformWindow.PatchDialog = PlatformShowPatchDialog;
+    PlatformWindow.SetMenuText = SetMenuText;
 }
 
 void PlatformUninstallWindow() {

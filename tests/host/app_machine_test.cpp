@@ -56,8 +56,11 @@ TEST_F(MachineSwitchTest, APowerUpThatFailsFallsBackToTheIdleMachine) {
 }
 
 TEST_F(MachineSwitchTest, KindsNotBuiltInAreRefusedForTheIdleMachine) {
+    const AppMachineEntry segaCd = AppMachines[2];
+    AppMachines[2] = {};
     EXPECT_EQ(AppSelectMachine(MachineKind::SegaCd, 0, 2, 1), 0);
     EXPECT_EQ(CurrentMachine, MachineKind::None);
+    AppMachines[2] = segaCd;
     EXPECT_EQ(AppSelectMachine(static_cast<MachineKind>(9), 0, 2, 1), 0);
 }
 

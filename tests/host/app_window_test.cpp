@@ -171,12 +171,19 @@ TEST_F(WindowTest, CommandsOfOtherMachinesAreRefusedWithABox) {
 }
 
 TEST_F(WindowTest, MachinesNotBuiltInHaveTheirItemsDisabledAndTheirKeysDoNothing) {
+    const AppMachineEntry segaCd = AppMachines[2], masterSystem = AppMachines[3];
+    AppMachines[2] = AppMachines[3] = {};
+    AppDestroyWindow();
+    AppCreateMainWindow();
     EXPECT_FALSE(FakePlatform.Enabled[kCmdLoadMasterSystem]);
     EXPECT_FALSE(FakePlatform.Enabled[kCmdLoadSegaCd]);
     EXPECT_FALSE(FakePlatform.Enabled[kCmdDriveFirst + 3]);
-    AppTranslateAccelerator('M', kAppKeyControl, 0);
+    AppTranslateAccelerator('B', kAppKeyControl, 0);
+    EXPECT_EQ(CurrentMachine, MachineKind::None);
     AppTranslateAccelerator(0x09, 0, 0); // Tab with no machine
     EXPECT_EQ(CurrentMachine, MachineKind::None);
+    AppMachines[2] = segaCd;
+    AppMachines[3] = masterSystem;
 }
 
 TEST_F(WindowTest, CtrlTabWithNoMachineStartsAMasterSystemWithAnEmptySlot) {

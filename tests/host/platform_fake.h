@@ -37,6 +37,7 @@ struct FakePlatformRecord {
     std::string Title;
     std::map<int, bool> Checks;
     std::map<int, bool> Enabled;
+    std::map<int, std::string> MenuTexts; // empty: hidden
     std::vector<std::string> Boxes;
     int Popups = 0;
     int Abouts = 0;

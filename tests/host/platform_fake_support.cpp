@@ -97,6 +97,9 @@ void SetCheck(int command, bool checked) {
 void SetEnabled(int command, bool enabled) {
     FakePlatform.Enabled[command] = enabled;
 }
+void SetText(int command, const char* text) {
+    FakePlatform.MenuTexts[command] = text ? text : "";
+}
 void Popup(int, int) {
     ++FakePlatform.Popups;
 }
@@ -144,7 +147,7 @@ void InstallFakePlatform() {
     PlatformDisplay = {DisplayOpen, DisplayClose, DisplayLock, DisplayUnlock, DisplayBlit, DisplayClear};
     PlatformWindow = {WindowCreate, WindowDestroy, SetTitle, SetClientSize, SetCheck,
                       SetEnabled,   Popup,         Cursor,   Pump,          Wait,
-                      WaitIdle,     Box,           About,    PatchDialog};
+                      WaitIdle,     Box,           About,    PatchDialog,   SetText};
     HostDialogs = {NoChoice, nullptr, nullptr, nullptr, nullptr};
 }
 

@@ -75,8 +75,16 @@ TEST_F(PlatformWindowTest, CheckMarksAndDisabledItemsShowInTheMenus) {
     AppCheckAllMenus();
     EXPECT_TRUE(window->Actions.at(kCmdRenderNormal)->isChecked());
     EXPECT_FALSE(window->Actions.at(kCmdRenderTv)->isChecked());
+    EXPECT_TRUE(window->Actions.at(kCmdLoadSegaCd)->isEnabled());
+    PlatformWindow.SetMenuEnabled(kCmdLoadSegaCd, false);
     EXPECT_FALSE(window->Actions.at(kCmdLoadSegaCd)->isEnabled());
+    PlatformWindow.SetMenuEnabled(kCmdLoadSegaCd, true);
     EXPECT_TRUE(window->Actions.at(kCmdLoadGenesis)->isEnabled());
+    // The drive menu's items carry the drives' names; unused ones are hidden.
+    PlatformWindow.SetMenuText(kCmdDriveFirst + 1, "0:1:0 R&D CD");
+    EXPECT_EQ(window->Actions.at(kCmdDriveFirst + 1)->text(), QStringLiteral("0:1:0 R&&D CD"));
+    PlatformWindow.SetMenuText(kCmdDriveFirst + 2, nullptr);
+    EXPECT_FALSE(window->Actions.at(kCmdDriveFirst + 2)->isVisible());
     // A click sends the command; the check mark stays the host's.
     Commands.clear();
     window->Procedure = RecordCommand;
