@@ -306,6 +306,17 @@ void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
 
 // Renders the channel into WorkBuffer; false when its carrier was silent throughout.
 bool RenderMelody(int channel, const ChannelPitch& pitch, uint32_t n) {
+    Ym2413Operator* ops = Ym2413Operators[channel];
+    if (ops[0].EnvelopeState == kYm2413Off && ops[1].EnvelopeState == kYm2413Off) {
+        // Both operators silent throughout: the phases run, the modulator's history takes n zeros.
+        Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
+        AdvanceSilent(ops[0], voice.Operator[0], pitch, n);
+        AdvanceSilent(ops[1], voice.Operator[1], pitch, n);
+        int32_t* h = voice.FeedbackHistory;
+        h[1] = voice.Feedback && n < 2 ? h[0] : 0;
+        h[0] = 0;
+        return false;
+    }
     const bool modulated = RenderOperator(channel, 0, pitch, nullptr, WorkBuffer, n);
     return RenderOperator(channel, 1, pitch, modulated ? WorkBuffer : nullptr, WorkBuffer, n);
 }
