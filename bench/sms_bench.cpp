@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bench/bench_support.h"
 #include "common/shared_state.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
@@ -59,6 +60,7 @@ void FrameBench(benchmark::State& state, SmsModel model) {
         benchmark::DoNotOptimize(SoundMixBuffer[0]);
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["frames"] = TaloWorkCounter(static_cast<double>(state.iterations()));
     SmsFreeMemories();
 }
 
@@ -71,6 +73,6 @@ void BM_GameGearFrame(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_MasterSystemFrameWithPsgAndFm);
-BENCHMARK(BM_GameGearFrame);
+BENCHMARK(BM_MasterSystemFrameWithPsgAndFm)->Apply(TaloFixedWork);
+BENCHMARK(BM_GameGearFrame)->Apply(TaloFixedWork);
 BENCHMARK_MAIN();

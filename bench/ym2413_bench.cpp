@@ -3,6 +3,7 @@
 // every eighth line as a game's music driver makes them; with and without SoundSuperHQ.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_support.h"
 #include "common/shared_state.h"
 #include "sound/sound_mix.h"
 #include "sound/ym2413.h"
@@ -50,9 +51,15 @@ void BM_Ym2413Frame(benchmark::State& state) {
         benchmark::DoNotOptimize(SoundMixBuffer[0]);
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["frames"] = TaloWorkCounter(static_cast<double>(state.iterations()));
     SoundSuperHQ = 0;
 }
-BENCHMARK(BM_Ym2413Frame)->ArgNames({"superhq", "rhythm"})->Args({0, 0})->Args({1, 0})->Args({0, 1});
+BENCHMARK(BM_Ym2413Frame)
+    ->ArgNames({"superhq", "rhythm"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Apply(TaloFixedWork);
 
 } // namespace
 

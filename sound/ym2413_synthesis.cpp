@@ -52,13 +52,21 @@ void Fill(uint16_t* out, uint32_t from, uint32_t n, uint16_t value) {
         out[i] = value;
 }
 
-// Advances the working tremolo by n samples from the saved state, as n steps of the per-sample rule.
-void AdvanceTremolo(uint32_t n) {
+// The working LFOs n samples past the saved state, as n steps of the per-sample rules: every operator
+// runs them from the saved state, so the stretch ends with them here.
+void AdvanceLfos(uint32_t n) {
     Ym2413LfoRecord& lfo = Ym2413LfoWorking;
-    const uint64_t total = uint64_t{Ym2413LfoSaved.TremoloPhase} + uint64_t{Ym2413AmStep} * n;
-    lfo.TremoloPhase = static_cast<uint32_t>(total);
-    lfo.TremoloPosition = static_cast<uint8_t>((Ym2413LfoSaved.TremoloPosition + (total >> 32)) % 210);
+    const uint64_t tremolo = uint64_t{Ym2413LfoSaved.TremoloPhase} + uint64_t{Ym2413AmStep} * n;
+    lfo.TremoloPhase = static_cast<uint32_t>(tremolo);
+    lfo.TremoloPosition = static_cast<uint8_t>((Ym2413LfoSaved.TremoloPosition + (tremolo >> 32)) % 210);
+    const uint64_t vibrato = uint64_t{Ym2413LfoSaved.VibratoPhase} + uint64_t{Ym2413PmStep} * n;
+    lfo.VibratoPhase = static_cast<uint32_t>(vibrato);
+    lfo.VibratoPosition = static_cast<uint8_t>((Ym2413LfoSaved.VibratoPosition + (vibrato >> 32)) & 7);
 }
+
+// The samples of the stretch before the vibrato's first position change: that change falls on sample
+// VibratoSteady (none in the stretch when VibratoSteady >= its length).
+uint32_t VibratoSteady = 0;
 
 // Advances the counter sample by sample from i, writing each sample's attenuation (through the attack
 // curve in the attack), until it reaches limit; the sample that reached it (n when none did).
@@ -166,18 +174,15 @@ bool RunEnvelope(Ym2413Operator& op, const Ym2413OperatorParameters& p, const Ch
     if (!p.Tremolo) {
         for (uint32_t k = 0; k < n; ++k)
             out[k] = static_cast<uint16_t>(out[k] + total);
-        AdvanceTremolo(n);
         return audible;
     }
-    Ym2413LfoRecord& lfo = Ym2413LfoWorking;
-    lfo.TremoloPhase = Ym2413LfoSaved.TremoloPhase;
-    lfo.TremoloPosition = Ym2413LfoSaved.TremoloPosition;
+    uint32_t tremoloPhase = Ym2413LfoSaved.TremoloPhase;
+    uint8_t tremoloPosition = Ym2413LfoSaved.TremoloPosition;
     for (uint32_t k = 0; k < n; ++k) {
-        out[k] = static_cast<uint16_t>(out[k] + total + (Ym2413AmTable[lfo.TremoloPosition] >> 1));
-        const uint32_t before = lfo.TremoloPhase;
-        lfo.TremoloPhase += Ym2413AmStep;
-        if (lfo.TremoloPhase < before)
-            lfo.TremoloPosition = lfo.TremoloPosition >= 209 ? 0 : lfo.TremoloPosition + 1;
+        out[k] = static_cast<uint16_t>(out[k] + total + (Ym2413AmTable[tremoloPosition] >> 1));
+        const uint32_t before = tremoloPhase;
+        tremoloPhase += Ym2413AmStep;
+        if (tremoloPhase < before) tremoloPosition = tremoloPosition >= 209 ? 0 : tremoloPosition + 1;
     }
     return audible;
 }
@@ -186,8 +191,7 @@ inline int32_t Sample(uint32_t waveEntry, uint32_t level) {
     return Ym2413AttenuationTable[waveEntry + 32 * level];
 }
 
-// Silent: an operator silent for the whole stretch gives zeros; only its phase and the vibrato run.
-enum class Modulation { Carrier, Feedback, None, Silent };
+enum class Modulation { Carrier, Feedback, None };
 
 // The per-sample loop of a melody operator: vibrato steps (with the increment recomputed at each
 // vibrato position change), the waveform entry offset by the modulation, the level's amplitude.
@@ -195,9 +199,8 @@ template <Modulation kMode>
 void OperatorLoop(Ym2413Operator& op, const Ym2413OperatorParameters& p, const ChannelPitch& pitch,
                   const int32_t* in, int32_t* out, uint32_t n, int32_t* h, int feedback) {
     const uint32_t* wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
-    Ym2413LfoRecord& lfo = Ym2413LfoWorking;
-    uint32_t vibratoPhase = lfo.VibratoPhase;
-    uint8_t vibratoPosition = lfo.VibratoPosition;
+    uint32_t vibratoPhase = Ym2413LfoSaved.VibratoPhase;
+    uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
     uint32_t phase = op.Phase, increment = op.PhaseIncrement;
     const uint32_t pmStep = Ym2413PmStep;
     int32_t h0 = h[0], h1 = h[1];
@@ -207,11 +210,6 @@ void OperatorLoop(Ym2413Operator& op, const Ym2413OperatorParameters& p, const C
         if (vibratoPhase < before) {
             increment = PhaseIncrement(pitch, p, vibratoPosition);
             vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
-        }
-        if constexpr (kMode == Modulation::Silent) {
-            out[i] = 0;
-            phase += increment;
-            continue;
         }
         int32_t m = 0;
         if constexpr (kMode == Modulation::Carrier) m = 2 * in[i];
@@ -230,32 +228,66 @@ void OperatorLoop(Ym2413Operator& op, const Ym2413OperatorParameters& p, const C
     }
     op.Phase = phase;
     op.PhaseIncrement = increment;
-    lfo.VibratoPhase = vibratoPhase;
-    lfo.VibratoPosition = vibratoPosition;
+}
+
+// The phase and the vibrato of an operator silent for the whole stretch: the same steps as the
+// per-sample loop, taken a run of samples between two vibrato position changes at a time.
+void AdvanceSilent(Ym2413Operator& op, const Ym2413OperatorParameters& p, const ChannelPitch& pitch,
+                   uint32_t n) {
+    if (VibratoSteady >= n) {
+        op.Phase += op.PhaseIncrement * n;
+        return;
+    }
+    uint64_t vibratoPhase = Ym2413LfoSaved.VibratoPhase;
+    uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
+    uint32_t phase = op.Phase, increment = op.PhaseIncrement;
+    const uint64_t pmStep = Ym2413PmStep;
+    constexpr uint64_t kWrap = uint64_t{1} << 32;
+    uint32_t left = n;
+    while (left > 0) {
+        // The run ends with the sample whose vibrato step carries past 2^32.
+        const uint64_t run = pmStep == 0 ? uint64_t{left} + 1 : (kWrap - vibratoPhase + pmStep - 1) / pmStep;
+        if (run > left) {
+            phase += increment * left;
+            vibratoPhase = (vibratoPhase + pmStep * left) & (kWrap - 1);
+            break;
+        }
+        const uint32_t k = static_cast<uint32_t>(run);
+        phase += increment * (k - 1);
+        vibratoPhase = vibratoPhase + pmStep * k - kWrap;
+        increment = PhaseIncrement(pitch, p, vibratoPosition);
+        vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
+        phase += increment;
+        left -= k;
+    }
+    op.Phase = phase;
+    op.PhaseIncrement = increment;
 }
 
 // A melody operator over n samples: out[i] its output; the carrier is phase-modulated by 2 x in[i], a
-// modulator with feedback by its own last two outputs. False when it was silent throughout (out then
-// holds zeros).
+// modulator with feedback by its own last two outputs; a carrier without input (in null) as its
+// modulator's zeros. False when it was silent throughout (out then holds nothing of use).
 bool RenderOperator(int channel, int slot, const ChannelPitch& pitch, const int32_t* in, int32_t* out,
                     uint32_t n) {
     Ym2413Operator& op = Ym2413Operators[channel][slot];
     Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
     const Ym2413OperatorParameters& p = voice.Operator[slot];
-    const bool audible = RunEnvelope(op, p, pitch, pitch.blockKey & 0x20, slot == 0, n);
-    Ym2413LfoWorking.VibratoPhase = Ym2413LfoSaved.VibratoPhase;
-    Ym2413LfoWorking.VibratoPosition = Ym2413LfoSaved.VibratoPosition;
+    bool audible = false;
+    if (op.EnvelopeState != kYm2413Off) // else every sample silent, the envelope held
+        audible = RunEnvelope(op, p, pitch, pitch.blockKey & 0x20, slot == 0, n);
     const int feedback = slot == 0 ? voice.Feedback : 0;
     int32_t* h = voice.FeedbackHistory;
     if (slot == 0 && feedback == 0) h[0] = h[1] = 0;
     if (!audible) {
-        OperatorLoop<Modulation::Silent>(op, p, pitch, in, out, n, h, 0);
+        AdvanceSilent(op, p, pitch, n);
         if (slot == 0 && feedback) {
             // The history took n zero samples.
             h[1] = n >= 2 ? 0 : h[0];
             h[0] = 0;
         }
-    } else if (slot == 1)
+    } else if (slot == 1 && !in)
+        OperatorLoop<Modulation::None>(op, p, pitch, in, out, n, h, 0);
+    else if (slot == 1)
         OperatorLoop<Modulation::Carrier>(op, p, pitch, in, out, n, h, 0);
     else if (feedback)
         OperatorLoop<Modulation::Feedback>(op, p, pitch, in, out, n, h, feedback);
@@ -274,8 +306,19 @@ void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
 
 // Renders the channel into WorkBuffer; false when its carrier was silent throughout.
 bool RenderMelody(int channel, const ChannelPitch& pitch, uint32_t n) {
-    RenderOperator(channel, 0, pitch, nullptr, WorkBuffer, n);
-    return RenderOperator(channel, 1, pitch, WorkBuffer, WorkBuffer, n);
+    Ym2413Operator* ops = Ym2413Operators[channel];
+    if (ops[0].EnvelopeState == kYm2413Off && ops[1].EnvelopeState == kYm2413Off) {
+        // Both operators silent throughout: the phases run, the modulator's history takes n zeros.
+        Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
+        AdvanceSilent(ops[0], voice.Operator[0], pitch, n);
+        AdvanceSilent(ops[1], voice.Operator[1], pitch, n);
+        int32_t* h = voice.FeedbackHistory;
+        h[1] = voice.Feedback && n < 2 ? h[0] : 0;
+        h[0] = 0;
+        return false;
+    }
+    const bool modulated = RenderOperator(channel, 0, pitch, nullptr, WorkBuffer, n);
+    return RenderOperator(channel, 1, pitch, modulated ? WorkBuffer : nullptr, WorkBuffer, n);
 }
 
 uint32_t NoiseStep(uint32_t noise) {
@@ -353,6 +396,11 @@ void RenderStretch(int32_t d, uint32_t n) {
             Ym2413Operators[ch][slot].PhaseIncrement =
                 PhaseIncrement(pitch[ch], Ym2413Voices[ch].Operator[slot], Ym2413LfoSaved.VibratoPosition);
     }
+    const uint64_t toChange = (uint64_t{1} << 32) - Ym2413LfoSaved.VibratoPhase;
+    VibratoSteady =
+        Ym2413PmStep == 0
+            ? n
+            : static_cast<uint32_t>(std::min<uint64_t>(n, (toChange + Ym2413PmStep - 1) / Ym2413PmStep - 1));
     const int overdrive = SoundOverdrive & 1;
     const bool rhythm = Ym2413Registers.Rhythm & 0x20;
     const int melodyChannels = rhythm ? 6 : 9;
@@ -373,7 +421,7 @@ void RenderStretch(int32_t d, uint32_t n) {
         Ym2413Noise = committedNoise;
     }
     Ym2413SamplesDone += static_cast<int32_t>(n);
-    // Every operator ran the LFOs from the saved state; the rhythm voices leave the vibrato alone.
+    AdvanceLfos(n);
     Ym2413LfoSaved = Ym2413LfoWorking;
 }
 
