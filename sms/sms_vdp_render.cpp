@@ -42,21 +42,32 @@ void DrawSprites(uint8_t* pixels, int y) {
     const int height = ((r[1] & 0x02) ? 16 : 8) << (r[1] & 0x01);
     const bool zoom = r[1] & 0x01;
     const int xOffset = ((r[0] & 0x08) ? -8 : 0) + ((IsGameGear() && NormalRenderMode()) ? 32 : 0);
-    int allowed = 8;
+    // First the sprites on this line, in table order: nine at most while the limit holds (the ninth
+    // only flags the overflow), then their pixels.
+    const int end = SmsMachineState.SmsActiveLines == 192 ? 0xD0 : 0x100; // a y byte that ends the table
+    const int wanted = SMSSpriteLimitDisable == 0 ? 9 : 64;
+    uint8_t onLine[64];
+    uint8_t rows[64];
+    int found = 0;
     for (int n = 0; n < 64; ++n) {
         const int yByte = vram[(table + n) & kVramMask];
-        if (SmsMachineState.SmsActiveLines == 192 && yByte == 0xD0) break;
-        const int first = (yByte >= 0xF0 ? yByte - 256 : yByte) + 1;
-        if (y < first || y >= first + height) continue;
-        if (allowed == 0) {
+        if (yByte == end) break;
+        const unsigned row = static_cast<unsigned>(y - 1 - (yByte >= 0xF0 ? yByte - 256 : yByte));
+        if (row >= static_cast<unsigned>(height)) continue;
+        onLine[found] = static_cast<uint8_t>(n);
+        rows[found] = static_cast<uint8_t>(row);
+        if (++found == wanted) break;
+    }
+    for (int k = 0; k < found; ++k) {
+        const int n = onLine[k];
+        if (k == 8) {
             if (!(SmsVdpRegisters.Status & 0x80)) SmsVdpRegisters.Status |= 0x40;
             if (SMSSpriteLimitDisable == 0) break;
         }
-        --allowed;
         const int x = vram[(table + 128 + 2 * n) & kVramMask] + xOffset;
         int tile = vram[(table + 129 + 2 * n) & kVramMask];
         if (r[1] & 0x02) tile &= ~1;
-        const int row = zoom ? (y - first) >> 1 : y - first;
+        const int row = zoom ? rows[k] >> 1 : rows[k];
         uint8_t sprite[8];
         const uint64_t decoded =
             DecodeRow(SmsVdpLineState.SpritePatterns + static_cast<uint32_t>(tile) * 32 + row * 4,
