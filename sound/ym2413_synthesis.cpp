@@ -304,19 +304,23 @@ void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
     }
 }
 
+// A channel with both operators off: silent throughout, so only its phases run and its modulator's
+// history takes n zeros. False when the channel has an operator to render.
+inline bool SkipOffChannel(int channel, const ChannelPitch& pitch, uint32_t n) {
+    Ym2413Operator* ops = Ym2413Operators[channel];
+    if (ops[0].EnvelopeState != kYm2413Off || ops[1].EnvelopeState != kYm2413Off) return false;
+    Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
+    AdvanceSilent(ops[0], voice.Operator[0], pitch, n);
+    AdvanceSilent(ops[1], voice.Operator[1], pitch, n);
+    int32_t* h = voice.FeedbackHistory;
+    h[1] = voice.Feedback && n < 2 ? h[0] : 0;
+    h[0] = 0;
+    return true;
+}
+
 // Renders the channel into WorkBuffer; false when its carrier was silent throughout.
 bool RenderMelody(int channel, const ChannelPitch& pitch, uint32_t n) {
-    Ym2413Operator* ops = Ym2413Operators[channel];
-    if (ops[0].EnvelopeState == kYm2413Off && ops[1].EnvelopeState == kYm2413Off) {
-        // Both operators silent throughout: the phases run, the modulator's history takes n zeros.
-        Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
-        AdvanceSilent(ops[0], voice.Operator[0], pitch, n);
-        AdvanceSilent(ops[1], voice.Operator[1], pitch, n);
-        int32_t* h = voice.FeedbackHistory;
-        h[1] = voice.Feedback && n < 2 ? h[0] : 0;
-        h[0] = 0;
-        return false;
-    }
+    if (SkipOffChannel(channel, pitch, n)) return false;
     const bool modulated = RenderOperator(channel, 0, pitch, nullptr, WorkBuffer, n);
     return RenderOperator(channel, 1, pitch, modulated ? WorkBuffer : nullptr, WorkBuffer, n);
 }
@@ -405,7 +409,8 @@ void RenderStretch(int32_t d, uint32_t n) {
     const bool rhythm = Ym2413Registers.Rhythm & 0x20;
     const int melodyChannels = rhythm ? 6 : 9;
     for (int ch = 0; ch < melodyChannels; ++ch) {
-        if (RenderMelody(ch, pitch[ch], n)) MixMono(d, n, WorkBuffer, 1 + overdrive);
+        if (!SkipOffChannel(ch, pitch[ch], n) && RenderMelody(ch, pitch[ch], n))
+            MixMono(d, n, WorkBuffer, 1 + overdrive);
     }
     if (rhythm) {
         const int shift = 2 + overdrive;

@@ -154,6 +154,47 @@ TEST_F(SmsRender, NinthSpriteOverflowsAndIsNotDrawnUnlessLimitOff) {
     EXPECT_EQ(SmsVdpRegisters.Status, 0x80);
 }
 
+// The line's sprites are found eight table entries at a time: hits, the end byte and the ninth sprite
+// on either side of those groups, against the plain rule taken one sprite at a time.
+TEST_F(SmsRender, SpriteScanAcrossGroupsOfEight) {
+    SolidTile(0, 0);
+    SolidTile(7, 7, true); // one pixel per sprite, at its x
+    FillNames(0);
+    uint32_t seed = 1;
+    for (int round = 0; round < 200; ++round) {
+        const int line = round % 2 ? 3 : 100;
+        for (int n = 0; n < 64; ++n) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t pick = (seed >> 16) % 64;
+            // On the line (some through the wrap of y >= 0xF0), off it, or the end byte.
+            const int y = pick < 6    ? line - 1 - static_cast<int>(pick % 8)
+                          : pick < 8  ? 0xF5
+                          : pick == 8 ? 0xD0
+                                      : 0x60 ^ static_cast<int>(pick);
+            Sprite(n, y & 0xFF, n * 4, 7);
+        }
+        SmsVdpRegisters.Status = 0;
+        SMSSpriteLimitDisable = round % 3 == 0;
+        const uint8_t* p = Line(line);
+        int drawn = 0;
+        bool overflow = false, ended = false;
+        for (int n = 0; n < 64; ++n) {
+            const int yByte = SmsVdpVram[kSprites + n];
+            ended = ended || yByte == 0xD0;
+            const int first = (yByte >= 0xF0 ? yByte - 256 : yByte) + 1;
+            bool expected = false;
+            if (!ended && line >= first && line < first + 8) {
+                overflow = overflow || drawn == 8;
+                expected = drawn < 8 || SMSSpriteLimitDisable;
+                ++drawn;
+            }
+            EXPECT_EQ(p[n * 4] != 0, expected) << "round " << round << " sprite " << n;
+        }
+        EXPECT_EQ((SmsVdpRegisters.Status & 0x40) != 0, overflow) << "round " << round;
+    }
+    SMSSpriteLimitDisable = 0;
+}
+
 TEST_F(SmsRender, SpriteListEndsAtD0OnlyAt192Lines) {
     SolidTile(7, 7);
     Sprite(0, 0xD0, 0, 7);
