@@ -1,6 +1,6 @@
 // The Z80 core's spine: the register record and hooks, reset, the run loop with its dispatcher, fetch
 // that never leaves its page, interrupt acceptance and the prefix dispatches.
-#include "z80/z80_internal.h"
+#include "z80/z80_unprefixed.h"
 
 Z80ContextRecord Z80Context;
 Z80HandlerTableRecord Z80HandlerTable;
@@ -17,6 +17,7 @@ void JumpTo(uint16_t address) {
     Run.FetchLimit = Run.FetchFloor + kFetchWindow;
     Run.FloorAddress = static_cast<uint16_t>(address - offset);
     Run.Staged = false;
+    BoundByWindow();
 }
 
 void Refetch() {
@@ -38,6 +39,7 @@ void Refetch() {
         Run.FetchLimit = Run.FetchFloor + Z80AddressPage + kFetchWindow;
         Run.FloorAddress = static_cast<uint16_t>(address - offset);
         Run.Staged = false;
+        BoundByWindow();
         return;
     }
     for (unsigned i = 0; i < sizeof Run.Stage; ++i) {
@@ -48,6 +50,7 @@ void Refetch() {
     Run.FetchLimit = Run.Stage;
     Run.FloorAddress = address;
     Run.Staged = true;
+    Run.Threshold = kForceCheck;
 }
 
 namespace {
@@ -148,6 +151,38 @@ void Z80Reset() {
     c.Iff2 = 0;
 }
 
+namespace {
+
+// One entry of the main table, run inside the dispatcher. A negative cost (EI, also behind a DD or FD
+// prefix) holds off the interrupt check of the next dispatch.
+template <int Op> [[gnu::always_inline]] inline int MainCase() {
+    int cost;
+    if constexpr (Op == 0xCB)
+        cost = z80::CbPrefix();
+    else if constexpr (Op == 0xED)
+        cost = z80::EdPrefix();
+    else if constexpr (Op == 0xDD)
+        cost = z80::DdPrefix();
+    else if constexpr (Op == 0xFD)
+        cost = z80::FdPrefix();
+    else
+        cost = z80::Unprefixed<0, Op>();
+    if (cost < 0) {
+        cost = -cost;
+        z80::Run.SkipCheck = true;
+        z80::Run.Threshold = z80::kForceCheck;
+    }
+    return cost;
+}
+
+// Whether Z80CheckInterrupts would accept an interrupt now.
+bool InterruptDue() {
+    const uint8_t lines = Z80Context.InterruptLines;
+    return (lines & Z80NmiLine) || ((lines & Z80IrqLine) && Z80Context.Iff1);
+}
+
+} // namespace
+
 void Z80Run() {
     using namespace z80;
     Z80ContextRecord& c = Z80Context;
@@ -156,18 +191,51 @@ void Z80Run() {
     Run.A = static_cast<uint8_t>(c.AF >> 8);
     Run.F = static_cast<uint8_t>(c.AF);
     Run.R = c.R;
+    Run.SkipCheck = false;
+    Run.Threshold = kForceCheck; // the first dispatch makes the full check
     int pendingCost = 0;
-    bool check = true;
     for (;;) {
-        if (Run.FetchPointer >= Run.FetchLimit) Refetch();
-        if (check && (c.InterruptLines & (Z80IrqLine | Z80NmiLine))) Z80CheckInterrupts();
-        c.CycleBudget -= pendingCost;
-        if (c.CycleBudget < 0) break;
+        const int32_t budget = c.CycleBudget - pendingCost;
+        if (budget < Run.Threshold) [[unlikely]] {
+            // The full dispatch: the window, the interrupt check, the charge and the end of the run.
+            if (Run.FetchPointer >= Run.FetchLimit) Refetch();
+            if (Run.SkipCheck)
+                Run.SkipCheck = false;
+            else if (c.InterruptLines & (Z80IrqLine | Z80NmiLine))
+                Z80CheckInterrupts();
+            c.CycleBudget -= pendingCost;
+            if (c.CycleBudget < 0) break;
+            if (InterruptDue()) {
+                Run.Threshold = kForceCheck;
+            } else {
+                const int64_t t = WindowThreshold();
+                Run.Threshold = t < 0 ? 0 : t > kForceCheck ? kForceCheck : static_cast<int32_t>(t);
+            }
+        } else {
+            c.CycleBudget = budget;
+        }
         const uint8_t op = Fetch8();
         Run.R += 2;
-        pendingCost = Z80OpcodeTables.Main[op]();
-        check = pendingCost >= 0;
-        if (!check) pendingCost = -pendingCost;
+        switch (op) {
+#define TALO_Z80_CASE1(n)                                                                                    \
+    case (n):                                                                                                \
+        pendingCost = MainCase<(n)>();                                                                       \
+        break;
+#define TALO_Z80_CASE4(n)                                                                                    \
+    TALO_Z80_CASE1(n) TALO_Z80_CASE1((n) + 1) TALO_Z80_CASE1((n) + 2) TALO_Z80_CASE1((n) + 3)
+#define TALO_Z80_CASE16(n)                                                                                   \
+    TALO_Z80_CASE4(n) TALO_Z80_CASE4((n) + 4) TALO_Z80_CASE4((n) + 8) TALO_Z80_CASE4((n) + 12)
+#define TALO_Z80_CASE64(n)                                                                                   \
+    TALO_Z80_CASE16(n) TALO_Z80_CASE16((n) + 16) TALO_Z80_CASE16((n) + 32) TALO_Z80_CASE16((n) + 48)
+            TALO_Z80_CASE64(0x00)
+            TALO_Z80_CASE64(0x40)
+            TALO_Z80_CASE64(0x80)
+            TALO_Z80_CASE64(0xC0)
+#undef TALO_Z80_CASE64
+#undef TALO_Z80_CASE16
+#undef TALO_Z80_CASE4
+#undef TALO_Z80_CASE1
+        }
     }
     c.AF = static_cast<uint32_t>(Run.A << 8 | Run.F);
     c.R = Run.R;
