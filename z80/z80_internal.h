@@ -244,6 +244,45 @@ constexpr std::array<uint8_t, 256> MakeSzxy(bool parity) {
 inline constexpr std::array<uint8_t, 256> SzxyFlags = MakeSzxy(false);
 inline constexpr std::array<uint8_t, 256> SzpxyFlags = MakeSzxy(true);
 
+#if defined(__x86_64__)
+// The host's own add and subtract give S, Z, H and C where the Z80 has them and the overflow beside
+// them: F = S Z . H . . . C from LAHF, Y and X from the result, P/V from SETO, N by the operation.
+template <bool Sub, bool WithCarry>
+[[gnu::always_inline]] inline uint8_t HostArithmetic(uint8_t s, uint8_t& f) {
+    uint32_t r = Run.A, host;
+    const uint32_t carry = Run.F;
+    if constexpr (Sub && WithCarry)
+        asm("btl $0, %3\n\tsbbb %b2, %b0\n\tlahf\n\tseto %b1"
+            : "+r"(r), "=a"(host)
+            : "r"(s), "r"(carry)
+            : "cc");
+    else if constexpr (Sub)
+        asm("subb %b2, %b0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(host) : "r"(s) : "cc");
+    else if constexpr (WithCarry)
+        asm("btl $0, %3\n\tadcb %b2, %b0\n\tlahf\n\tseto %b1"
+            : "+r"(r), "=a"(host)
+            : "r"(s), "r"(carry)
+            : "cc");
+    else
+        asm("addb %b2, %b0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(host) : "r"(s) : "cc");
+    f = static_cast<uint8_t>(((host >> 8) & (kSZ | Z80FlagH | Z80FlagC)) | (r & kXY) | ((host & 1) << 2) |
+                             (Sub ? Z80FlagN : 0));
+    return static_cast<uint8_t>(r);
+}
+[[gnu::always_inline]] inline void Add8(uint8_t s, unsigned carry) {
+    Run.A = carry ? HostArithmetic<false, true>(s, Run.F) : HostArithmetic<false, false>(s, Run.F);
+}
+// The flags of A - s - carry; returns the difference.
+[[gnu::always_inline]] inline uint8_t SubFlags(uint8_t s, unsigned carry) {
+    return carry ? HostArithmetic<true, true>(s, Run.F) : HostArithmetic<true, false>(s, Run.F);
+}
+[[gnu::always_inline]] inline void AddWithCarry8(uint8_t s) {
+    Run.A = HostArithmetic<false, true>(s, Run.F);
+}
+[[gnu::always_inline]] inline uint8_t SubWithCarryFlags(uint8_t s) {
+    return HostArithmetic<true, true>(s, Run.F);
+}
+#else
 [[gnu::always_inline]] inline void Add8(uint8_t s, unsigned carry) {
     const unsigned a = Run.A, r = a + s + carry;
     Run.F = static_cast<uint8_t>(SzxyFlags[r & 0xFF] | ((a ^ s ^ r) & Z80FlagH) |
@@ -258,16 +297,24 @@ inline constexpr std::array<uint8_t, 256> SzpxyFlags = MakeSzxy(true);
     return static_cast<uint8_t>(r);
 }
 
+[[gnu::always_inline]] inline void AddWithCarry8(uint8_t s) {
+    Add8(s, Run.F & Z80FlagC);
+}
+[[gnu::always_inline]] inline uint8_t SubWithCarryFlags(uint8_t s) {
+    return SubFlags(s, Run.F & Z80FlagC);
+}
+#endif
+
 // ALU operation by its 3-bit code: ADD ADC SUB SBC AND XOR OR CP.
 template <int Op> [[gnu::always_inline]] inline void Alu(uint8_t s) {
     if constexpr (Op == 0)
         Add8(s, 0);
     else if constexpr (Op == 1)
-        Add8(s, Run.F & Z80FlagC);
+        AddWithCarry8(s);
     else if constexpr (Op == 2)
         Run.A = SubFlags(s, 0);
     else if constexpr (Op == 3)
-        Run.A = SubFlags(s, Run.F & Z80FlagC);
+        Run.A = SubWithCarryFlags(s);
     else if constexpr (Op == 4) {
         Run.A &= s;
         Run.F = SzpxyFlags[Run.A] | Z80FlagH;
