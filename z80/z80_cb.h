@@ -15,7 +15,7 @@ inline void BitFlags(uint8_t tested) {
 template <int Op> int Cb() {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
     constexpr uint8_t m = static_cast<uint8_t>(1u << y);
-    const Z80HandlerTableRecord& h = Z80HandlerTable;
+    [[maybe_unused]] constexpr Hooks h{};
     if constexpr (z == 6) {
         const uint16_t hl = Get16(Z80Context.HL);
         const uint8_t v = h.read8(hl);
@@ -53,7 +53,7 @@ template <int Op> int Cb() {
 template <int Idx, int Op> int IndexedBit() {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
     constexpr uint8_t m = static_cast<uint8_t>(1u << y);
-    const Z80HandlerTableRecord& h = Z80HandlerTable;
+    [[maybe_unused]] constexpr Hooks h{};
     const uint16_t address =
         static_cast<uint16_t>(IndexSlot<Idx>() + static_cast<int8_t>(Run.FetchPointer[-2]));
     const uint8_t v = h.read8(address);

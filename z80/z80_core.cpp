@@ -1,6 +1,6 @@
 // The Z80 core's spine: the register record and hooks, reset, the run loop with its dispatcher, fetch
 // that never leaves its page, interrupt acceptance and the prefix dispatches.
-#include "z80/z80_internal.h"
+#include "z80/z80_unprefixed.h"
 
 Z80ContextRecord Z80Context;
 Z80HandlerTableRecord Z80HandlerTable;
@@ -17,6 +17,7 @@ void JumpTo(uint16_t address) {
     Run.FetchLimit = Run.FetchFloor + kFetchWindow;
     Run.FloorAddress = static_cast<uint16_t>(address - offset);
     Run.Staged = false;
+    BoundByWindow();
 }
 
 void Refetch() {
@@ -38,6 +39,7 @@ void Refetch() {
         Run.FetchLimit = Run.FetchFloor + Z80AddressPage + kFetchWindow;
         Run.FloorAddress = static_cast<uint16_t>(address - offset);
         Run.Staged = false;
+        BoundByWindow();
         return;
     }
     for (unsigned i = 0; i < sizeof Run.Stage; ++i) {
@@ -48,6 +50,7 @@ void Refetch() {
     Run.FetchLimit = Run.Stage;
     Run.FloorAddress = address;
     Run.Staged = true;
+    Run.Threshold = kForceCheck;
 }
 
 namespace {
@@ -148,6 +151,59 @@ void Z80Reset() {
     c.Iff2 = 0;
 }
 
+namespace {
+
+// One entry of the main table, run inside the dispatcher. A negative cost (EI, also behind a DD or FD
+// prefix) holds off the interrupt check of the next dispatch.
+template <int Op> [[gnu::always_inline]] inline int MainCase() {
+    int cost;
+    if constexpr (Op == 0xCB)
+        cost = z80::CbPrefix();
+    else if constexpr (Op == 0xED)
+        cost = z80::EdPrefix();
+    else if constexpr (Op == 0xDD)
+        cost = z80::DdPrefix();
+    else if constexpr (Op == 0xFD)
+        cost = z80::FdPrefix();
+    else
+        cost = z80::Unprefixed<0, Op>();
+    if (cost < 0) {
+        cost = -cost;
+        z80::Run.SkipCheck = true;
+        z80::Run.Threshold = z80::kForceCheck;
+    }
+    return cost;
+}
+
+// Whether Z80CheckInterrupts would accept an interrupt now.
+bool InterruptDue() {
+    const uint8_t lines = Z80Context.InterruptLines;
+    return (lines & Z80NmiLine) || ((lines & Z80IrqLine) && Z80Context.Iff1);
+}
+
+} // namespace
+
+// Every opcode, as two hex digits.
+// clang-format off
+#define TALO_Z80_EACH_OPCODE(X) \
+    X(00) X(01) X(02) X(03) X(04) X(05) X(06) X(07) X(08) X(09) X(0A) X(0B) X(0C) X(0D) X(0E) X(0F) \
+    X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(1A) X(1B) X(1C) X(1D) X(1E) X(1F) \
+    X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(2A) X(2B) X(2C) X(2D) X(2E) X(2F) \
+    X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(3A) X(3B) X(3C) X(3D) X(3E) X(3F) \
+    X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(4A) X(4B) X(4C) X(4D) X(4E) X(4F) \
+    X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(5A) X(5B) X(5C) X(5D) X(5E) X(5F) \
+    X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(6A) X(6B) X(6C) X(6D) X(6E) X(6F) \
+    X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) X(78) X(79) X(7A) X(7B) X(7C) X(7D) X(7E) X(7F) \
+    X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(8A) X(8B) X(8C) X(8D) X(8E) X(8F) \
+    X(90) X(91) X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(9A) X(9B) X(9C) X(9D) X(9E) X(9F) \
+    X(A0) X(A1) X(A2) X(A3) X(A4) X(A5) X(A6) X(A7) X(A8) X(A9) X(AA) X(AB) X(AC) X(AD) X(AE) X(AF) \
+    X(B0) X(B1) X(B2) X(B3) X(B4) X(B5) X(B6) X(B7) X(B8) X(B9) X(BA) X(BB) X(BC) X(BD) X(BE) X(BF) \
+    X(C0) X(C1) X(C2) X(C3) X(C4) X(C5) X(C6) X(C7) X(C8) X(C9) X(CA) X(CB) X(CC) X(CD) X(CE) X(CF) \
+    X(D0) X(D1) X(D2) X(D3) X(D4) X(D5) X(D6) X(D7) X(D8) X(D9) X(DA) X(DB) X(DC) X(DD) X(DE) X(DF) \
+    X(E0) X(E1) X(E2) X(E3) X(E4) X(E5) X(E6) X(E7) X(E8) X(E9) X(EA) X(EB) X(EC) X(ED) X(EE) X(EF) \
+    X(F0) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(FA) X(FB) X(FC) X(FD) X(FE) X(FF)
+// clang-format on
+
 void Z80Run() {
     using namespace z80;
     Z80ContextRecord& c = Z80Context;
@@ -156,20 +212,57 @@ void Z80Run() {
     Run.A = static_cast<uint8_t>(c.AF >> 8);
     Run.F = static_cast<uint8_t>(c.AF);
     Run.R = c.R;
+    Run.SkipCheck = false;
     int pendingCost = 0;
-    bool check = true;
-    for (;;) {
-        if (Run.FetchPointer >= Run.FetchLimit) Refetch();
-        if (check && (c.InterruptLines & (Z80IrqLine | Z80NmiLine))) Z80CheckInterrupts();
-        c.CycleBudget -= pendingCost;
-        if (c.CycleBudget < 0) break;
+
+    // Threaded dispatch: every routine ends in its own copy of the dispatcher's fast path.
+#define TALO_Z80_LABEL(h) &&main_##h,
+    static const void* const kRoutines[256] = {TALO_Z80_EACH_OPCODE(TALO_Z80_LABEL)};
+#undef TALO_Z80_LABEL
+#define TALO_Z80_NEXT()                                                                                      \
+    do {                                                                                                     \
+        const int32_t budget = c.CycleBudget - pendingCost;                                                  \
+        if (budget < Run.Threshold) [[unlikely]]                                                             \
+            goto full;                                                                                       \
+        c.CycleBudget = budget;                                                                              \
+        const uint8_t op = Fetch8();                                                                         \
+        Run.R += 2;                                                                                          \
+        goto* kRoutines[op];                                                                                 \
+    } while (false)
+
+full:
+    // The full dispatch: the window, the interrupt check, the charge and the end of the run. The first
+    // dispatch of a run comes here.
+    if (Run.FetchPointer >= Run.FetchLimit) Refetch();
+    if (Run.SkipCheck)
+        Run.SkipCheck = false;
+    else if (c.InterruptLines & (Z80IrqLine | Z80NmiLine))
+        Z80CheckInterrupts();
+    c.CycleBudget -= pendingCost;
+    if (c.CycleBudget < 0) goto end;
+    if (InterruptDue()) {
+        Run.Threshold = kForceCheck;
+    } else {
+        const int64_t t = WindowThreshold();
+        Run.Threshold = t < 0 ? 0 : t > kForceCheck ? kForceCheck : static_cast<int32_t>(t);
+    }
+    {
         const uint8_t op = Fetch8();
         Run.R += 2;
-        pendingCost = Z80OpcodeTables.Main[op]();
-        check = pendingCost >= 0;
-        if (!check) pendingCost = -pendingCost;
+        goto* kRoutines[op];
     }
+
+#define TALO_Z80_ROUTINE(h)                                                                                  \
+    main_##h : pendingCost = MainCase<0x##h>();                                                              \
+    TALO_Z80_NEXT();
+    TALO_Z80_EACH_OPCODE(TALO_Z80_ROUTINE)
+#undef TALO_Z80_ROUTINE
+#undef TALO_Z80_NEXT
+
+end:
     c.AF = static_cast<uint32_t>(Run.A << 8 | Run.F);
     c.R = Run.R;
     c.Pc = FetchAddress();
 }
+
+#undef TALO_Z80_EACH_OPCODE

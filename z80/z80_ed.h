@@ -16,7 +16,7 @@ constexpr bool IsEdInstruction(int op) {
 // One step of a block instruction. Kind: 0 LD, 1 CP, 2 IN, 3 OUT. Step +1 or -1.
 template <int Kind, int Step, bool Repeat> int BlockStep() {
     Z80ContextRecord& c = Z80Context;
-    const Z80HandlerTableRecord& h = Z80HandlerTable;
+    [[maybe_unused]] constexpr Hooks h{};
     const uint16_t hl = Get16(c.HL);
     bool again;
     if constexpr (Kind == 0) {
@@ -67,7 +67,7 @@ template <int Op> int Ed() {
     static_assert(IsEdInstruction(Op));
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
     Z80ContextRecord& c = Z80Context;
-    const Z80HandlerTableRecord& h = Z80HandlerTable;
+    [[maybe_unused]] constexpr Hooks h{};
     if constexpr (x == 2) {
         return BlockStep < z, (y & 1) ? -1 : 1, (y >= 6) > ();
     } else if constexpr (z == 0) { // IN r,(C); IN (C) sets only the flags

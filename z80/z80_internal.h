@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "z80/z80.h"
 
@@ -19,23 +20,84 @@ namespace z80 {
 // reaches from a page into one held elsewhere, its bytes are copied through AddressToPointer into Stage
 // and run from there; FetchFloor and FetchLimit then both point at Stage, so the next dispatch
 // translates again.
+//
+// The dispatcher makes one test per instruction: the budget left after charging against Threshold.
+// Everything else that needs the dispatcher's attention folds into Threshold:
+// - the window: no instruction takes more than one byte for every three T-states it costs (the densest
+//   are three bytes for ten), so while the budget has fallen by less than three T-states per byte left
+//   in the window since Threshold was set, FetchPointer is still below FetchLimit. Whatever moves the
+//   pointer to a new place further on (a translated jump, a relative jump forward, a refetch) raises
+//   Threshold for the new place; moves backwards (HALT, the repeating block instructions) keep it valid.
+//   A hook may lower the budget (to end the run early) but never raise it within a run;
+// - an interrupt that may be accepted: after every hook call a raised line forces the next dispatch
+//   into the full check (Threshold at its maximum), and so do EI and a run's first dispatch;
+// - the end of the slice: Threshold is never below zero.
 struct RunState {
     const uint8_t* FetchPointer;
     const uint8_t* FetchFloor;
     const uint8_t* FetchLimit;
+    int32_t Threshold;
     uint16_t FloorAddress; // the Z80 address of FetchFloor
     uint8_t A;
     uint8_t F;
     uint8_t R;
-    bool Staged; // FetchPointer points into Stage
+    bool Staged;    // FetchPointer points into Stage
+    bool SkipCheck; // the instruction just run was EI: the next dispatch examines no interrupt
     uint8_t Stage[8];
 };
 extern RunState Run;
 
 constexpr ptrdiff_t kFetchWindow = Z80AddressPage - 3;
+constexpr int32_t kForceCheck = std::numeric_limits<int32_t>::max();
+
+// The lowest budget at which the bytes left in the window still cover every instruction.
+[[gnu::always_inline]] inline int64_t WindowThreshold() {
+    return static_cast<int64_t>(Z80Context.CycleBudget) - 3 * ((Run.FetchLimit - Run.FetchPointer) - 1);
+}
+// Raises Threshold for a new place of FetchPointer.
+[[gnu::always_inline]] inline void BoundByWindow() {
+    const int64_t t = WindowThreshold();
+    if (t > Run.Threshold) Run.Threshold = t > kForceCheck ? kForceCheck : static_cast<int32_t>(t);
+}
+// After a hook call: a raised line sends the next dispatch through the interrupt check.
+[[gnu::always_inline]] inline void NoteLines() {
+    if (Z80Context.InterruptLines & (Z80IrqLine | Z80NmiLine)) [[unlikely]]
+        Run.Threshold = kForceCheck;
+}
+
+// The hooks as the instruction routines call them.
+struct Hooks {
+    [[gnu::always_inline]] static uint8_t read8(uint16_t address) {
+        const uint8_t v = Z80HandlerTable.read8(address);
+        NoteLines();
+        return v;
+    }
+    [[gnu::always_inline]] static void write8(uint16_t address, uint8_t value) {
+        Z80HandlerTable.write8(address, value);
+        NoteLines();
+    }
+    [[gnu::always_inline]] static uint16_t read16(uint16_t address) {
+        const uint16_t v = Z80HandlerTable.read16(address);
+        NoteLines();
+        return v;
+    }
+    [[gnu::always_inline]] static void write16(uint16_t address, uint16_t value) {
+        Z80HandlerTable.write16(address, value);
+        NoteLines();
+    }
+    [[gnu::always_inline]] static uint8_t portIn(uint16_t port) {
+        const uint8_t v = Z80HandlerTable.portIn(port);
+        NoteLines();
+        return v;
+    }
+    [[gnu::always_inline]] static void portOut(uint16_t port, uint8_t value) {
+        Z80HandlerTable.portOut(port, value);
+        NoteLines();
+    }
+};
 
 // The Z80 address of the fetch pointer.
-inline uint16_t FetchAddress() {
+[[gnu::always_inline]] inline uint16_t FetchAddress() {
     if (Run.Staged) return static_cast<uint16_t>(Run.FloorAddress + (Run.FetchPointer - Run.Stage));
     return Z80HandlerTable.PointerToAddress(Run.FetchPointer);
 }
@@ -45,41 +107,42 @@ void JumpTo(uint16_t address);
 void Refetch();
 
 // ---- instruction stream --------------------------------------------------------------------------------
-inline uint8_t Fetch8() {
+[[gnu::always_inline]] inline uint8_t Fetch8() {
     return *Run.FetchPointer++;
 }
-inline uint16_t Fetch16() {
+[[gnu::always_inline]] inline uint16_t Fetch16() {
     const uint8_t* p = Run.FetchPointer;
     Run.FetchPointer = p + 2;
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 // JR and DJNZ: the displacement is added to the pointer while the target stays in the window; otherwise
 // the target address is translated.
-inline void RelativeJump(int8_t e) {
+[[gnu::always_inline]] inline void RelativeJump(int8_t e) {
     const ptrdiff_t offset = (Run.FetchPointer - Run.FetchFloor) + e;
     if (offset >= 0 && offset < Run.FetchLimit - Run.FetchFloor) {
         Run.FetchPointer = Run.FetchFloor + offset;
+        if (e > 0) BoundByWindow();
     } else {
         JumpTo(static_cast<uint16_t>(FetchAddress() + e));
     }
 }
 
 // ---- registers -----------------------------------------------------------------------------------------
-inline uint8_t& High(uint32_t& slot) {
+[[gnu::always_inline]] inline uint8_t& High(uint32_t& slot) {
     return reinterpret_cast<uint8_t*>(&slot)[1];
 }
-inline uint8_t& Low(uint32_t& slot) {
+[[gnu::always_inline]] inline uint8_t& Low(uint32_t& slot) {
     return reinterpret_cast<uint8_t*>(&slot)[0];
 }
-inline uint16_t Get16(const uint32_t& slot) {
+[[gnu::always_inline]] inline uint16_t Get16(const uint32_t& slot) {
     return static_cast<uint16_t>(slot);
 }
-inline void Set16(uint32_t& slot, uint32_t value) {
+[[gnu::always_inline]] inline void Set16(uint32_t& slot, uint32_t value) {
     slot = value & 0xFFFF;
 }
 
 // Index selection: 0 HL, 1 IX, 2 IY.
-template <int Idx> inline uint32_t& IndexSlot() {
+template <int Idx> [[gnu::always_inline]] inline uint32_t& IndexSlot() {
     if constexpr (Idx == 0)
         return Z80Context.HL;
     else if constexpr (Idx == 1)
@@ -90,7 +153,7 @@ template <int Idx> inline uint32_t& IndexSlot() {
 
 // An 8-bit register by its 3-bit code (6, the memory operand, is not a register). With Idx > 0, H and
 // L stand for the halves of the index register.
-template <int Code, int Idx = 0> inline uint8_t& Reg8() {
+template <int Code, int Idx = 0> [[gnu::always_inline]] inline uint8_t& Reg8() {
     static_assert(Code != 6);
     if constexpr (Code == 0)
         return High(Z80Context.BC);
@@ -109,7 +172,7 @@ template <int Code, int Idx = 0> inline uint8_t& Reg8() {
 }
 
 // A register pair by its 2-bit code: BC, DE, HL (or the index register), SP.
-template <int Code, int Idx = 0> inline uint32_t& Pair() {
+template <int Code, int Idx = 0> [[gnu::always_inline]] inline uint32_t& Pair() {
     if constexpr (Code == 0)
         return Z80Context.BC;
     else if constexpr (Code == 1)
@@ -121,7 +184,7 @@ template <int Code, int Idx = 0> inline uint32_t& Pair() {
 }
 
 // The address (IX+d) or (IY+d) with d the next instruction byte, or HL.
-template <int Idx> inline uint16_t MemoryOperandAddress() {
+template <int Idx> [[gnu::always_inline]] inline uint16_t MemoryOperandAddress() {
     if constexpr (Idx == 0)
         return Get16(Z80Context.HL);
     else
@@ -129,20 +192,20 @@ template <int Idx> inline uint16_t MemoryOperandAddress() {
 }
 
 // ---- stack ---------------------------------------------------------------------------------------------
-inline void Push(uint16_t value) {
+[[gnu::always_inline]] inline void Push(uint16_t value) {
     const uint16_t sp = static_cast<uint16_t>(Z80Context.SP - 2);
-    Z80HandlerTable.write16(sp, value);
+    Hooks::write16(sp, value);
     Z80Context.SP = sp;
 }
-inline uint16_t Pop() {
+[[gnu::always_inline]] inline uint16_t Pop() {
     const uint16_t sp = Get16(Z80Context.SP);
-    const uint16_t value = Z80HandlerTable.read16(sp);
+    const uint16_t value = Hooks::read16(sp);
     Z80Context.SP = static_cast<uint16_t>(sp + 2);
     return value;
 }
 
 // ---- conditions ----------------------------------------------------------------------------------------
-template <int Cc> inline bool Condition() {
+template <int Cc> [[gnu::always_inline]] inline bool Condition() {
     const uint8_t f = Run.F;
     if constexpr (Cc == 0)
         return !(f & Z80FlagZ);
@@ -181,30 +244,77 @@ constexpr std::array<uint8_t, 256> MakeSzxy(bool parity) {
 inline constexpr std::array<uint8_t, 256> SzxyFlags = MakeSzxy(false);
 inline constexpr std::array<uint8_t, 256> SzpxyFlags = MakeSzxy(true);
 
-inline void Add8(uint8_t s, unsigned carry) {
+#if defined(__x86_64__)
+// The host's own add and subtract give S, Z, H and C where the Z80 has them and the overflow beside
+// them: F = S Z . H . . . C from LAHF, Y and X from the result, P/V from SETO, N by the operation.
+template <bool Sub, bool WithCarry>
+[[gnu::always_inline]] inline uint8_t HostArithmetic(uint8_t s, uint8_t& f) {
+    uint32_t r = Run.A, host;
+    const uint32_t carry = Run.F;
+    if constexpr (Sub && WithCarry)
+        asm("btl $0, %3\n\tsbbb %b2, %b0\n\tlahf\n\tseto %b1"
+            : "+r"(r), "=a"(host)
+            : "r"(s), "r"(carry)
+            : "cc");
+    else if constexpr (Sub)
+        asm("subb %b2, %b0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(host) : "r"(s) : "cc");
+    else if constexpr (WithCarry)
+        asm("btl $0, %3\n\tadcb %b2, %b0\n\tlahf\n\tseto %b1"
+            : "+r"(r), "=a"(host)
+            : "r"(s), "r"(carry)
+            : "cc");
+    else
+        asm("addb %b2, %b0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(host) : "r"(s) : "cc");
+    f = static_cast<uint8_t>(((host >> 8) & (kSZ | Z80FlagH | Z80FlagC)) | (r & kXY) | ((host & 1) << 2) |
+                             (Sub ? Z80FlagN : 0));
+    return static_cast<uint8_t>(r);
+}
+[[gnu::always_inline]] inline void Add8(uint8_t s, unsigned carry) {
+    Run.A = carry ? HostArithmetic<false, true>(s, Run.F) : HostArithmetic<false, false>(s, Run.F);
+}
+// The flags of A - s - carry; returns the difference.
+[[gnu::always_inline]] inline uint8_t SubFlags(uint8_t s, unsigned carry) {
+    return carry ? HostArithmetic<true, true>(s, Run.F) : HostArithmetic<true, false>(s, Run.F);
+}
+[[gnu::always_inline]] inline void AddWithCarry8(uint8_t s) {
+    Run.A = HostArithmetic<false, true>(s, Run.F);
+}
+[[gnu::always_inline]] inline uint8_t SubWithCarryFlags(uint8_t s) {
+    return HostArithmetic<true, true>(s, Run.F);
+}
+#else
+[[gnu::always_inline]] inline void Add8(uint8_t s, unsigned carry) {
     const unsigned a = Run.A, r = a + s + carry;
     Run.F = static_cast<uint8_t>(SzxyFlags[r & 0xFF] | ((a ^ s ^ r) & Z80FlagH) |
                                  (((~(a ^ s) & (a ^ r)) & 0x80) >> 5) | (r >> 8));
     Run.A = static_cast<uint8_t>(r);
 }
 // The flags of A - s - carry; returns the difference.
-inline uint8_t SubFlags(uint8_t s, unsigned carry) {
+[[gnu::always_inline]] inline uint8_t SubFlags(uint8_t s, unsigned carry) {
     const unsigned a = Run.A, r = a - s - carry;
     Run.F = static_cast<uint8_t>(SzxyFlags[r & 0xFF] | Z80FlagN | ((a ^ s ^ r) & Z80FlagH) |
                                  ((((a ^ s) & (a ^ r)) & 0x80) >> 5) | ((r >> 8) & Z80FlagC));
     return static_cast<uint8_t>(r);
 }
 
+[[gnu::always_inline]] inline void AddWithCarry8(uint8_t s) {
+    Add8(s, Run.F & Z80FlagC);
+}
+[[gnu::always_inline]] inline uint8_t SubWithCarryFlags(uint8_t s) {
+    return SubFlags(s, Run.F & Z80FlagC);
+}
+#endif
+
 // ALU operation by its 3-bit code: ADD ADC SUB SBC AND XOR OR CP.
-template <int Op> inline void Alu(uint8_t s) {
+template <int Op> [[gnu::always_inline]] inline void Alu(uint8_t s) {
     if constexpr (Op == 0)
         Add8(s, 0);
     else if constexpr (Op == 1)
-        Add8(s, Run.F & Z80FlagC);
+        AddWithCarry8(s);
     else if constexpr (Op == 2)
         Run.A = SubFlags(s, 0);
     else if constexpr (Op == 3)
-        Run.A = SubFlags(s, Run.F & Z80FlagC);
+        Run.A = SubWithCarryFlags(s);
     else if constexpr (Op == 4) {
         Run.A &= s;
         Run.F = SzpxyFlags[Run.A] | Z80FlagH;
@@ -220,19 +330,19 @@ template <int Op> inline void Alu(uint8_t s) {
     }
 }
 
-inline uint8_t Inc8(uint8_t v) {
+[[gnu::always_inline]] inline uint8_t Inc8(uint8_t v) {
     const uint8_t r = static_cast<uint8_t>(v + 1);
     Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | Z80IncFlags[r]);
     return r;
 }
-inline uint8_t Dec8(uint8_t v) {
+[[gnu::always_inline]] inline uint8_t Dec8(uint8_t v) {
     const uint8_t r = static_cast<uint8_t>(v - 1);
     Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | Z80DecFlags[r]);
     return r;
 }
 
 // ADD HL,rr (and the index forms): S, Z, P/V kept.
-inline uint16_t Add16(uint16_t a, uint16_t b) {
+[[gnu::always_inline]] inline uint16_t Add16(uint16_t a, uint16_t b) {
     const uint32_t r = static_cast<uint32_t>(a) + b;
     Run.F = static_cast<uint8_t>((Run.F & kSZPV) | (((a ^ b ^ r) >> 8) & Z80FlagH) | ((r >> 8) & kXY) |
                                  (r >> 16));
@@ -241,7 +351,7 @@ inline uint16_t Add16(uint16_t a, uint16_t b) {
 
 // Shift or rotate by its 3-bit code: RLC RRC RL RR SLA SRA SLL SRL. Returns the result; the carry out
 // goes to *carry.
-template <int Op> inline uint8_t Shift(uint8_t v, uint8_t& carry) {
+template <int Op> [[gnu::always_inline]] inline uint8_t Shift(uint8_t v, uint8_t& carry) {
     const unsigned c = Run.F & Z80FlagC;
     if constexpr (Op == 0) {
         carry = v >> 7;

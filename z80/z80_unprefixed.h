@@ -44,12 +44,12 @@ constexpr bool HasIndexForm(int op) {
 
 // One instruction of the main table (Idx 0), or its form with IX (1) or IY (2). Returns the cost less
 // the 4 T-states that a DD or FD prefix has charged.
-template <int Idx, int Op> int Unprefixed() {
+template <int Idx, int Op> [[gnu::always_inline]] inline int Unprefixed() {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
     constexpr bool indexed = Idx != 0;
     static_assert(!indexed || HasIndexForm(Op));
     Z80ContextRecord& c = Z80Context;
-    const Z80HandlerTableRecord& h = Z80HandlerTable;
+    [[maybe_unused]] constexpr Hooks h{};
 
     if constexpr (x == 0) {
         if constexpr (Op == 0x00) {

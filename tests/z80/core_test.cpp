@@ -430,4 +430,95 @@ TEST(Z80FetchEdge, RepeatingBlockInstructionAcrossTheTop) {
     EXPECT_EQ(m.Ctx().BC, 0u);
 }
 
+// ---- long slices ------------------------------------------------------------------------------------------
+// Within one long run the dispatcher leaves the window and the interrupt lines to its single budget test:
+// these run many instructions per slice, where the cases above step one instruction at a time.
+
+struct SliceEdgeCase {
+    const char* name;
+    Z80TestMachine::Map map;
+    uint16_t at;               // where the run starts
+    std::vector<uint8_t> code; // placed at `at`
+    uint16_t filler;           // NOPs from here up to the block's last byte
+    bool dense;                // LD BC,0x1111 in place of the NOPs
+    uint16_t halt;             // where a HALT is placed (after topCode has wrapped)
+    uint32_t bcAfter;
+};
+// Every case ends in LD BC,0x1234 with its opcode on the last byte of the block and its operand at the
+// bottom.
+const std::vector<uint8_t> kStraddle = {0x01, 0x34, 0x12};
+const SliceEdgeCase kSliceEdgeCases[] = {
+    // Sequential code through a whole page into an operand beyond the block's end.
+    {"ram8k_nops_to_the_end", kRam8K, 0x1C00, {}, 0x1C00, false, 0x0002, 0x1234},
+    {"flat_nops_to_the_top", kFlat, 0xFC00, {}, 0xFC00, false, 0x0002, 0x1234},
+    // A relative jump forward close to the end, right after the run's first dispatch.
+    {"ram8k_jr_forward_near_the_end", kRam8K, 0x1F70, {0x18, 0x7F}, 0x1FF1, false, 0x0002, 0x1234},
+    {"flat_jr_forward_near_the_top", kFlat, 0xFF70, {0x18, 0x7F}, 0xFFF1, false, 0x0002, 0x1234},
+    // A call into the last bytes of the block, from the start of its page.
+    {"ram8k_call_near_the_end", kRam8K, 0x1C00, {0xCD, 0xF8, 0x1F}, 0x1FF8, false, 0x0002, 0x1234},
+    // Three-byte loads back to back, the densest code there is, up to the end of the block.
+    {"flat_dense_loads_to_the_top", kFlat, 0xFC00, {}, 0xFC00, true, 0x0002, 0x1234},
+};
+class Z80SliceEdge : public testing::TestWithParam<SliceEdgeCase> {};
+TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlock) {
+    const SliceEdgeCase& c = GetParam();
+    Z80TestMachine m(c.map);
+    const uint32_t top = c.map == kRam8K ? 0x2000 : 0x10000;
+    std::vector<uint8_t> tail(top - c.filler, 0x00);
+    tail.resize(tail.size() - 1);
+    if (c.dense) { // LD BC,0x1111 from the filler's start, then NOPs up to the last byte
+        for (size_t i = 0; i + 3 <= tail.size(); i += 3)
+            tail[i] = 0x01, tail[i + 1] = 0x11, tail[i + 2] = 0x11;
+    }
+    tail.insert(tail.end(), kStraddle.begin(), kStraddle.end());
+    m.Place(c.filler, tail); // wraps through the map past the top
+    m.Place(c.at, c.code);
+    m.Place(c.halt, {0x76});
+    m.Ctx().Pc = c.at;
+    m.Run(100000);
+    EXPECT_EQ(Pc(), c.halt);
+    EXPECT_EQ(m.Ctx().BC, c.bcAfter);
+}
+INSTANTIATE_TEST_SUITE_P(Blocks, Z80SliceEdge, testing::ValuesIn(kSliceEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Z80SliceInterrupt, RaisedByAPortWriteIsTakenBeforeTheNextInstruction) {
+    Z80TestMachine m;
+    m.Ctx().Iff1 = 1;
+    m.Place(kStart, {0x00, 0x00, 0xD3, 0x00, 0x00, 0x00}); // NOP; NOP; OUT (0),A; NOP; NOP
+    m.Place(0x0038, {0x76});
+    m.OnPortOut = [](uint16_t, uint8_t) { Z80Context.InterruptLines = Z80IrqLine | Z80IrqClearOnAccept; };
+    m.Run(1000);
+    EXPECT_EQ(Pc(), 0x0038);
+    EXPECT_EQ(m.Calls()[1], (Call{'W', 0xEFFE, kStart + 4}));
+}
+
+void (*gPlainWrite8)(uint16_t, uint8_t);
+
+TEST(Z80SliceInterrupt, NmiRaisedByAMemoryWriteIsTakenBeforeTheNextInstruction) {
+    Z80TestMachine m;
+    gPlainWrite8 = Z80HandlerTable.write8;
+    Z80HandlerTable.write8 = [](uint16_t address, uint8_t value) {
+        gPlainWrite8(address, value);
+        if (address == 0x8000) Z80Context.InterruptLines |= Z80NmiLine | Z80NmiClearOnAccept;
+    };
+    m.Ctx().HL = 0x7FFF;
+    m.Place(kStart, {0x00, 0x75, 0x23, 0x75, 0x00, 0x00}); // NOP; LD (HL),L; INC HL; LD (HL),L; NOP
+    m.Place(0x0066, {0x76});
+    m.Run(1000);
+    EXPECT_EQ(Pc(), 0x0066);
+    EXPECT_EQ(m.Calls().back(), (Call{'W', 0xEFFE, kStart + 4}));
+}
+
+TEST(Z80SliceInterrupt, IrqRaisedUnderDiWaitsForEiAndOneMoreInstruction) {
+    Z80TestMachine m;
+    // DI; OUT (0),A; NOP; NOP; EI; NOP; NOP
+    m.Place(kStart, {0xF3, 0xD3, 0x00, 0x00, 0x00, 0xFB, 0x00, 0x00});
+    m.Place(0x0038, {0x76});
+    m.OnPortOut = [](uint16_t, uint8_t) { Z80Context.InterruptLines = Z80IrqLine; };
+    m.Run(1000);
+    EXPECT_EQ(Pc(), 0x0038);
+    EXPECT_EQ(m.Calls().back(), (Call{'W', 0xEFFE, kStart + 7}));
+}
+
 } // namespace
