@@ -15,7 +15,11 @@
 #include "host/settings.h"
 #include "input_qt_support.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 struct KeyCase {
     const char* name;
