@@ -1,13 +1,11 @@
 #include "common/disc_links.h"
 
+#include "common/disc_shared.h"
 #include "common/shared_state.h"
 
 namespace {
-uint8_t standaloneSubRegisters[kScdSubRegisterCount];
+uint8_t standaloneSubRegisters[kDiscSubRegisterCount];
 void NoInterrupt(int) {}
-uint8_t NoRegister() {
-    return 0;
-}
 void SanitizeGameNameDefault() {
     for (int i = 0; i < 48; ++i) {
         const auto c = static_cast<unsigned char>(GameName[i]);
@@ -18,8 +16,7 @@ void NoCountrySwitch(uint8_t) {}
 void NoBramFormat(int) {}
 void Nothing() {}
 
-constexpr DiscMachineLinksRecord kMachineDefaults = {
-    standaloneSubRegisters, NoInterrupt, nullptr, nullptr, nullptr, nullptr, NoRegister, NoRegister};
+constexpr DiscMachineLinksRecord kMachineDefaults = {standaloneSubRegisters, NoInterrupt, CdTrayPicture};
 constexpr DiscHostLinksRecord kHostDefaults = {SanitizeGameNameDefault, NoCountrySwitch, NoBramFormat,
                                                Nothing, Nothing};
 } // namespace

@@ -26,7 +26,6 @@ char BRMFiles[kSettingPathSize] = "";
 uint8_t BRMPerGame = 1;
 uint8_t LEDEnabled = 1;
 
-
 char WAVFilesPath[kSettingPathSize] = "";
 char VGMFilesPath[kSettingPathSize] = "";
 uint8_t CountryAutoDetect = 0;

@@ -46,7 +46,7 @@ extern uint8_t LEDEnabled;                  // nonzero: the drive lights are dra
 
 // The CD drive list: entry 0 is the no-drive entry "X:X:X None", entries 1-15 the drives found by the
 // drive scan; AspiDriveCount counts the entries in use (at least 1). The configuration checks
-// DefaultDrive against it when the file is read. The drive scan of the Sega CD owns the list.
+// DefaultDrive against it when the file is read.
 constexpr int kCdDriveListEntries = 16;
 extern char AspiDriveList[kCdDriveListEntries][kCdDriveTextSize];
 extern uint32_t AspiDriveCount;

@@ -114,10 +114,11 @@ void M68kRun(M68kCpu& cpu) {
     if (x.Stopped && x.Pc != cpu.StopPc) x.Stopped = 0;
     m68k::JumpTo(cpu, x.Pc);
     for (;;) {
-        // One test covers the three reasons not to go straight on: a pending interrupt or held bus,
-        // a used-up budget, and a fetch pointer at the end of its region.
-        if (__builtin_expect(x.PendingInterrupts | (x.CycleCounter < 0) | (cpu.FetchPointer >= cpu.FetchEnd),
-                             0)) {
+        // Three reasons not to go straight on: a used-up budget, a pending interrupt or held bus, and a
+        // fetch pointer at the end of its region. Tested one after the other, each is a compare and a
+        // branch that is almost never taken.
+        if (__builtin_expect(x.CycleCounter < 0, 0) || __builtin_expect(x.PendingInterrupts != 0, 0) ||
+            __builtin_expect(cpu.FetchPointer >= cpu.FetchEnd, 0)) {
             if (x.PendingInterrupts) {
                 if (x.PendingInterrupts & 0x80) {
                     x.Pc = cpu.Handlers.PointerToAddress(cpu.FetchPointer);

@@ -255,12 +255,27 @@ template <int M, int S> inline void EaWrite(M68kCpu& c, unsigned reg, uint32_t v
 }
 
 // ---- condition codes -----------------------------------------------------------------------------
-// The flag helpers move each condition with shifts from its bit in the result into its bit of Flags,
-// without branches: the hot arithmetic handlers spend most of their time here.
+// The flag helpers take N, Z, V and C from the host's own flags where the host is an x86-64 (whose
+// flag byte has sign, zero and carry where Flags keeps N, Z and C), and elsewhere move each condition
+// with shifts from its bit in the result into its bit of Flags, without branches: the hot arithmetic
+// handlers spend most of their time here.
 template <int S> constexpr int SignShift = S * 8 - 1;
 template <int S> inline uint8_t FlagsNZ(uint32_t result) {
+#if defined(__x86_64__)
+    // A test of the operand size: the host's sign and zero flags, loaded by LAHF, sit where Flags keeps
+    // N and Z.
+    uint32_t f;
+    if constexpr (S == 1)
+        asm("testb %b1, %b1\n\tlahf" : "=a"(f) : "r"(result) : "cc");
+    else if constexpr (S == 2)
+        asm("testw %w1, %w1\n\tlahf" : "=a"(f) : "r"(result) : "cc");
+    else
+        asm("testl %1, %1\n\tlahf" : "=a"(f) : "r"(result) : "cc");
+    return static_cast<uint8_t>((f >> 8) & (M68kFlagN | M68kFlagZ));
+#else
     result &= MaskOf<S>;
     return static_cast<uint8_t>(((result >> (SignShift<S> - 7)) & M68kFlagN) | ((result == 0) << 6));
+#endif
 }
 // N, Z and V from the result and the overflow word (sign bit = V), C and X from the carry word.
 template <int S> inline uint8_t FlagsFrom(uint32_t res, uint32_t overflow, uint32_t carry) {
@@ -289,8 +304,36 @@ template <int M, int S> inline uint32_t EaSource(M68kCpu& c, uint32_t opcode) {
     else
         return EaRead<M, S>(c, opcode & 7);
 }
-// The flags of dst + src or dst - src (operands zero-extended to their size) and the sized result. The
-// carry (or borrow) is the bit just above the operand in a wider sum, so it costs a shift.
+// The flags of dst + src or dst - src (operands zero-extended to their size) and the sized result.
+#if defined(__x86_64__)
+// The host's add or subtract of the operand size sets the same N, Z, V and C (C is the borrow of a
+// subtract on both): its sign, zero and carry flags, loaded by LAHF, already sit where Flags keeps N, Z
+// and C, so one mask takes them; V comes from the overflow flag and X copies C.
+template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t src, uint32_t& res) {
+    uint32_t r = dst, f;
+    if constexpr (S == 1) {
+        if constexpr (Sub)
+            asm("subb %b2, %b0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "r"(src) : "cc");
+        else
+            asm("addb %b2, %b0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "r"(src) : "cc");
+    } else if constexpr (S == 2) {
+        if constexpr (Sub)
+            asm("subw %w2, %w0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "r"(src) : "cc");
+        else
+            asm("addw %w2, %w0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "r"(src) : "cc");
+    } else {
+        if constexpr (Sub)
+            asm("subl %2, %0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "r"(src) : "cc");
+        else
+            asm("addl %2, %0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "r"(src) : "cc");
+    }
+    res = r & MaskOf<S>;
+    const uint32_t host = f >> 8; // SF ZF - AF - PF - CF
+    return static_cast<uint8_t>((host & (M68kFlagN | M68kFlagZ | M68kFlagC)) | ((f & 1) << 3) |
+                                ((host & 1) << 1));
+}
+#else
+// The carry (or borrow) is the bit just above the operand in a wider sum, so it costs a shift.
 template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t src, uint32_t& res) {
     const uint64_t wide = Sub ? uint64_t{dst} - src : uint64_t{dst} + src;
     res = static_cast<uint32_t>(wide) & MaskOf<S>;
@@ -298,6 +341,7 @@ template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t
     const uint32_t carry = static_cast<uint32_t>(wide >> (8 * S)) & 1;
     return static_cast<uint8_t>(FlagsNZ<S>(res) | (((overflow >> SignShift<S>)&1) << 3) | (carry * 3));
 }
+#endif
 // dst + src or dst - src at size S (operands zero-extended); sets N Z V C and X = C.
 template <bool Sub, int S> inline uint32_t AddSub(M68kCpu& c, uint32_t dst, uint32_t src) {
     uint32_t res;

@@ -149,8 +149,9 @@ void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
         const Bytes banks = (same & aHigh & 0x80) | (~same & ((highOpaque & 0x80) | (~highOpaque & 0x40)));
         const Bytes merged = (shown & 0x3F & set((shown & 0x0F) != 0)) | banks;
         std::memcpy(pixels + x, &merged, 16);
+        const Bytes free = Bytes{} + kFree;
+        std::memcpy(aLayer + x, &free, 16);
     }
-    std::memset(aLayer, kFree, static_cast<size_t>(width));
 }
 
 void VdpFinishLine(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {

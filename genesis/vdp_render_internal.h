@@ -81,5 +81,10 @@ void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width);
 // line in sprite coordinates, yMask the bits of a sprite's vertical position) and writes the head word.
 void VdpFinishLine(const VdpLineTarget& target, unsigned lineY, unsigned yMask, const VdpCellShape& shape);
 
+// Merges sixteen opaque-or-transparent pixels of a sprite row into the line as SpriteMergeTable does
+// (shadow and highlight off), where the occupancy row marks them free, and takes those positions;
+// returns whether an opaque sprite pixel met a taken position.
+bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row);
+
 // Walks the sprite list for one line and merges the sprites into target.
 void VdpDrawSprites(const VdpLineTarget& target, unsigned lineY, unsigned yMask, const VdpCellShape& shape);

@@ -1,6 +1,9 @@
 // The VDP's sprites on one line: the walk of the linked sprite list with the per-line limits, the x = 0
 // masking rule and the overflow flag, and the merge of each sprite row over the planes with the
 // occupancy row that decides which sprite keeps a position and raises the collision flag.
+#include <algorithm>
+#include <cstring>
+
 #include "common/byte_order.h"
 #include "genesis/gen_tables.h"
 #include "genesis/vdp.h"
@@ -21,11 +24,20 @@ constexpr int kMaxSpriteCells = 4;
 bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int q0, const uint8_t* table) {
     const int from = q0 < 0 ? -q0 : 0;
     const int to = q0 + pixels > t.width ? t.width - q0 : pixels;
-    bool collision = false;
+    const int count = to - from;
     uint8_t* const pixelsAt = t.pixels + (q0 + from);
     uint8_t* const freeAt = t.aLayer + (q0 + from);
     row += from;
-    for (int i = 0; i < to - from; ++i) {
+    int i = 0;
+    bool collision = false;
+    if (table == SpriteMergeTable) {
+        // Without shadow and highlight, sixteen pixels at a time, with the rule of SpriteMergeTable for
+        // an opaque sprite pixel spelt out: it shows, unless the line's pixel is opaque and of a high
+        // plane while the sprite pixel is of a low sprite (palette and priority bits clear).
+        for (; i + 16 <= count; i += 16)
+            collision |= VdpMergeSpriteSixteen(pixelsAt + i, freeAt + i, row + i);
+    }
+    for (; i < count; ++i) {
         const unsigned s = row[i];
         if (!(s & 0x0F)) continue;
         if (freeAt[i]) {
@@ -38,7 +50,102 @@ bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int 
     return collision;
 }
 
+// The list walk of the last line, kept so that a line need not decode the sprite table again: the entries
+// in link order as the walk visits them (up to the entry limit or the link to 0), with the position,
+// size and link bytes each was decoded from. Those bytes are all that decide the order and which sprites
+// lie on a line, so a line can use a position as long as its four bytes in VRAM are unchanged; where
+// they differ (the table was written since), the chain is followed afresh from that position on.
+struct ChainPosition {
+    uint32_t headBytes;   // the four bytes of the entry's position, size and link, as in VRAM
+    uint32_t headAddress; // their VRAM offset
+    unsigned y;           // the position masked as the chain was built
+    unsigned rows;        // the sprite's height in lines
+    unsigned entry, size, link;
+};
+constexpr int kChainCapacity = 80; // the largest entry limit of a line
+struct SpriteChain {
+    bool valid = false;
+    uint32_t latched = 0;
+    unsigned yMask = 0, rowShift = 0;
+    int entriesLimit = 0;
+    int length = 0;
+    ChainPosition at[kChainCapacity];
+};
+SpriteChain chain;
+
+// The chain's positions that lie on each line in sprite coordinates, in chain order, so that a line
+// visits only its own sprites. A sprite's lowest line is at most 1023 + 64; later lines have none.
+constexpr unsigned kSpriteLines = 1024 + 64;
+struct LineSprites {
+    bool valid = false;
+    uint8_t count[kSpriteLines];
+    uint8_t position[kSpriteLines][kChainCapacity];
+};
+LineSprites lineSprites;
+
+void SortChainByLine() {
+    LineSprites& l = lineSprites;
+    std::memset(l.count, 0, sizeof l.count);
+    for (int k = 0; k < chain.length; ++k) {
+        const ChainPosition& p = chain.at[k];
+        const unsigned end = std::min(p.y + p.rows, kSpriteLines);
+        for (unsigned line = p.y; line < end; ++line)
+            l.position[line][l.count[line]++] = static_cast<uint8_t>(k);
+    }
+    l.valid = true;
+}
+
+uint32_t HeadBytes(const uint8_t* vram, uint32_t address) {
+    uint32_t bytes;
+    std::memcpy(&bytes, &vram[address], 4);
+    return bytes;
+}
+
+// Follows the links from position k on (its entry as the chain has it), the way the line walk steps:
+// it ends after an entry linking to 0 or after the entry limit's last entry.
+void FollowChainFrom(int k, const uint8_t* vram) {
+    SpriteChain& c = chain;
+    unsigned entry = k == 0 ? 0 : c.at[k].entry;
+    int entriesLeft = c.entriesLimit - k;
+    for (; k < kChainCapacity; ++k) {
+        ChainPosition& p = c.at[k];
+        p.entry = entry;
+        p.headAddress = (c.latched + 8 * entry) & 0xFFF8;
+        p.headBytes = HeadBytes(vram, p.headAddress);
+        const uint8_t* head = &vram[p.headAddress];
+        p.y = ReadBe16(head) & c.yMask;
+        p.size = head[2];
+        p.link = head[3] & 0x7Fu;
+        p.rows = ((p.size & 3) + 1) << c.rowShift;
+        if (p.link == 0 || --entriesLeft <= 0) break;
+        entry = p.link;
+    }
+    c.length = k < kChainCapacity ? k + 1 : kChainCapacity;
+}
+
 } // namespace
+
+bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const auto set = [](const auto& condition) { return reinterpret_cast<const Bytes&>(condition); };
+    Bytes p, f, s;
+    std::memcpy(&p, pixels, 16);
+    std::memcpy(&f, free, 16);
+    std::memcpy(&s, row, 16);
+    const Bytes spriteOpaque = set((s & 0x0F) != 0);
+    const Bytes taken = set(f == 0);
+    const Bytes keepLine = set((p & 0x80) != 0) & set((s & 0xC0) == 0) & set((p & 0x0F) != 0);
+    const Bytes place = spriteOpaque & ~taken;
+    const Bytes merged = (p & keepLine) | (s & ~keepLine);
+    const Bytes outPixels = (merged & place) | (p & ~place);
+    const Bytes outFree = f & ~place;
+    std::memcpy(pixels, &outPixels, 16);
+    std::memcpy(free, &outFree, 16);
+    const Bytes collided = spriteOpaque & taken;
+    uint64_t halves[2];
+    std::memcpy(halves, &collided, 16);
+    return (halves[0] | halves[1]) != 0;
+}
 
 void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
     const uint8_t* table = (VdpRegisters[12] & 0x08) ? SpriteMergeShadowTable : SpriteMergeTable;
@@ -50,23 +157,44 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
     const unsigned rowShift = shape.rowShift, patternShift = shape.patternShift;
     int spritesLeft = P.SpritesLeft, cellsLeft = P.SpriteCellsLeft, entriesLeft = P.SpriteEntriesLeft;
     int previous = kNone;
-    unsigned entry = 0;
-    for (;;) {
-        // Position, size and link come from the table latched for the frame, pattern and x from the
-        // current one.
-        const uint8_t* head = &vram[(latched + 8 * entry) & 0xFFF8];
-        const unsigned y = ReadBe16(head) & yMask;
-        const unsigned size = head[2];
-        const unsigned link = head[3] & 0x7F;
-        const unsigned rows = ((size & 3) + 1) << rowShift;
-        const unsigned s = lineY - y; // sprite row; wraps above rows when the sprite starts lower
-        if (s >= rows) {
-            if (link == 0) break;
-            entry = link;
-            previous = kNone;
-            if (--entriesLeft <= 0) break;
-            continue;
+    // Position, size and link come from the table latched for the frame, pattern and x from the current
+    // one.
+    SpriteChain& c = chain;
+    const int limit = entriesLeft < kChainCapacity ? entriesLeft : kChainCapacity;
+    if (!c.valid || c.latched != latched || c.yMask != yMask || c.rowShift != rowShift ||
+        c.entriesLimit != limit) {
+        c = {true, latched, yMask, rowShift, limit, 0, {}};
+        FollowChainFrom(0, vram);
+        lineSprites.valid = false;
+    }
+    // The table bytes the chain came from: where they changed, the chain is followed afresh from there.
+    for (int k = 0; k < c.length; ++k) {
+        if (HeadBytes(vram, c.at[k].headAddress) != c.at[k].headBytes) {
+            FollowChainFrom(k, vram);
+            lineSprites.valid = false;
         }
+    }
+    if (!lineSprites.valid) SortChainByLine();
+    // Between two sprites of the line, the walk passes the others: each clears the sprite that came
+    // before and takes one entry from the limit. The last position of the chain, when it links to 0,
+    // ends the walk before either.
+    const auto passOthers = [&](int count) {
+        if (count <= 0) return;
+        previous = kNone;
+        entriesLeft -= count;
+    };
+    const unsigned visible = lineY < kSpriteLines ? lineSprites.count[lineY] : 0;
+    const uint8_t* positions = lineY < kSpriteLines ? lineSprites.position[lineY] : nullptr;
+    int last = -1; // the chain position of the last sprite of the line walked
+    bool ended = false;
+    for (unsigned j = 0; j < visible; ++j) {
+        const int k = positions[j];
+        passOthers(k - last - 1);
+        last = k;
+        const ChainPosition& p = c.at[k];
+        const unsigned entry = p.entry, size = p.size, link = p.link, rows = p.rows;
+        const unsigned s = lineY - p.y; // the sprite's row on this line
+        ended = true;                   // unless the walk goes on past this sprite
         if (spritesLeft <= 0 || cellsLeft <= 0) {
             VdpPortState.Status |= kVdpStatusOverflow;
             break;
@@ -84,9 +212,9 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
             const uint32_t first = ((attribute & 0x7FF) << patternShift) + 4 * row;
             const uint32_t columnStep = rows << (patternShift - rowShift);
             uint8_t pixels[8 * kMaxSpriteCells];
-            for (int k = 0; k < cells; ++k) {
-                const int place = (attribute & kHflip) ? cells - 1 - k : k;
-                VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(k) * columnStep,
+            for (int cell = 0; cell < cells; ++cell) {
+                const int place = (attribute & kHflip) ? cells - 1 - cell : cell;
+                VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(cell) * columnStep,
                                  attribute);
             }
             const int shown = cells < cellsLeft ? cells : cellsLeft;
@@ -95,9 +223,13 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
         --spritesLeft;
         cellsLeft -= cells;
         if (link == 0) break;
-        entry = link;
         previous = static_cast<int>(link);
         if (--entriesLeft <= 0) break;
+        ended = false;
+    }
+    if (!ended && last < c.length - 1) {
+        const int after = c.length - 1 - last;
+        passOthers(c.at[c.length - 1].link == 0 ? after - 1 : after);
     }
     P.SpritesLeft = spritesLeft;
     P.SpriteCellsLeft = cellsLeft;

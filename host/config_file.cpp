@@ -77,7 +77,12 @@ const ConfigEntry ConfigTable[kConfigEntryCount] = {
 
 void ConfigStoreText(char* setting, int size, const char* text) {
     if (size <= 0) return;
-    const size_t length = std::min(std::strlen(text), static_cast<size_t>(size - 1));
+    const size_t whole = std::strlen(text);
+    size_t length = std::min(whole, static_cast<size_t>(size - 1));
+    // A cut text never ends inside a UTF-8 character.
+    if (length < whole)
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
     std::memmove(setting, text, length);
     setting[length] = '\0';
 }

@@ -29,5 +29,5 @@ void ConfigLoad();
 // was written; a failure leaves the old file as it was.
 void ConfigSave();
 
-// Copies text into a setting of size bytes, cut to size - 1 characters.
+// Copies text into a setting of size bytes, cut to at most size - 1 bytes at a character boundary.
 void ConfigStoreText(char* setting, int size, const char* text);

@@ -12,8 +12,8 @@
 constexpr int kConfigPathSize = 4096 + 16;
 extern char ConfigPath[kConfigPathSize];
 
-extern uint8_t FullScreen;        // full-screen output was in use (start-up always opens a window)
-extern uint8_t VSyncEnabled;      // nonzero: full-screen flips wait for the vertical retrace
+extern uint8_t FullScreen;   // full-screen output was in use (start-up always opens a window)
+extern uint8_t VSyncEnabled; // nonzero: full-screen flips wait for the vertical retrace
 
 // Pad controls in their fixed order; the index of Player1Keys and, less 4, of Player1Buttons.
 enum PadControl : uint8_t {

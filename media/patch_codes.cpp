@@ -6,8 +6,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "common/byte_order.h"
+#include "common/host_dialogs.h"
 #include "common/host_services.h"
 #include "common/shared_state.h"
 #include "media/whole_file.h"
@@ -22,6 +24,7 @@ constexpr uint32_t kPatchAddressMask = 0x3FFFFE; // an even offset in the 4 MB c
 constexpr char kGameGenieAlphabet[] = "ABCDEFGHJKLMNPRSTVWXYZ0123456789";
 constexpr int kFileLineSize = 256; // 255 characters and the NUL
 constexpr int kFileCodeLength = 14;
+constexpr uint64_t kPatchFileMaxBytes = 16u << 20; // far more than a full list
 
 char Upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -190,16 +193,45 @@ void PatchFormatCode(const PatchCode& code, char* out, size_t size) {
                   static_cast<unsigned>(code.Value), code.Description);
 }
 
+namespace {
+
+// The next line of text from at, as fgets reads it: through its '\n', or size - 1 bytes of a longer
+// line; false at the end of the text.
+bool NextLine(const std::vector<uint8_t>& text, size_t& at, char* line, size_t size) {
+    if (at >= text.size()) return false;
+    size_t n = 0;
+    while (n + 1 < size && at < text.size()) {
+        const char c = static_cast<char>(text[at++]);
+        line[n++] = c;
+        if (c == '\n') break;
+    }
+    line[n] = '\0';
+    return true;
+}
+
+} // namespace
+
 void PatchLoadFile(const char* path) {
     if (!PatchTableReady || !RomImage) return;
-    std::FILE* file = std::fopen(path, "r");
-    if (!file) return;
+    // The whole file first: a read that fails part-way changes nothing, so the next save cannot write a
+    // shorter list over the file.
+    std::vector<uint8_t> text;
+    const WholeFileResult read = WholeFileRead(path, text, kPatchFileMaxBytes);
+    if (read == WholeFileResult::Missing) return;
+    if (read == WholeFileResult::Failed) {
+        char message[400];
+        std::snprintf(message, sizeof message,
+                      "The patch file %s cannot be read; the codes are left as they are.", path);
+        HostMessageBox("Patch File Error", message);
+        return;
+    }
     // The loaded codes replace the list, so no old patch may stay in the image.
     PatchRemoveAll();
     PatchTable[0].Address = kPatchEndMark;
     int count = 0;
     char line[kFileLineSize];
-    while (count < kPatchMaxCodes && std::fgets(line, sizeof line, file)) {
+    size_t at = 0;
+    while (count < kPatchMaxCodes && NextLine(text, at, line, sizeof line)) {
         if (line[0] == ' ' || line[0] == '\t' || line[0] == '\n' || line[0] == '\r') continue;
         char code[kFileCodeLength + 1];
         int n = 0;
@@ -217,7 +249,6 @@ void PatchLoadFile(const char* path) {
             ++description;
         StoreCode(count++, address, value, description);
     }
-    std::fclose(file);
     ShowMessage("GameGenie Codes Loaded");
 }
 

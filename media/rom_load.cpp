@@ -268,27 +268,6 @@ void RomSanitizeGameName() {
     }
 }
 
-void RomTitleText(const char* name, size_t nameLength, char* out, size_t outSize) {
-    if (outSize == 0) return;
-    size_t length = nameLength;
-    while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\0'))
-        --length;
-    size_t n = 0;
-    for (size_t i = 0; i < length; ++i) {
-        auto c = static_cast<uint8_t>(name[i]);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = ' ';
-        const size_t need = c < 0x80 ? 1 : 2;
-        if (n + need + 1 > outSize) break;
-        if (c < 0x80) {
-            out[n++] = static_cast<char>(c);
-        } else {
-            out[n++] = static_cast<char>(0xC0 | c >> 6);
-            out[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    out[n] = '\0';
-}
-
 void RomLoadGenesis() {
     SetNoName();
     ImageSource source;

@@ -63,6 +63,3 @@ void RomCheckChecksum();
 uint16_t RomComputeChecksum();
 // Every byte of GameName below 0x20 or above 0x7F becomes a space.
 void RomSanitizeGameName();
-// The 48 name bytes as UTF-8 text for the window title: each byte is a Latin-1 character, trailing
-// spaces are dropped and control characters (0x00-0x1F, 0x7F-0x9F) become spaces.
-void RomTitleText(const char* name, size_t nameLength, char* out, size_t outSize);

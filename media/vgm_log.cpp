@@ -7,7 +7,9 @@
 #include "common/byte_order.h"
 #include "common/shared_state.h"
 #include "media/log_file.h"
+#include "sms/sms_vdp.h"
 #include "sound/psg.h"
+#include "sound/ym2413.h"
 #include "sound/ym2612.h"
 #include "sound/ym2612_tables.h"
 
@@ -26,7 +28,8 @@ uint32_t FlushedSamples; // the total of the waits that reached the file
 
 void InstallHooks(bool open) {
     if (open) {
-        VgmLogHooks = {VgmLogPsgWrite, VgmLogGgStereoWrite, nullptr, VgmLogYm2612Write, VgmLogAdvanceFrame};
+        VgmLogHooks = {VgmLogPsgWrite, VgmLogGgStereoWrite, VgmLogYm2413Write, VgmLogYm2612Write,
+                       VgmLogAdvanceFrame};
     } else {
         VgmLogHooks = {};
     }
@@ -107,6 +110,23 @@ void EmitYm2612Both(uint8_t reg) {
     EmitYm2612(1, reg, Ym2612Registers[256 + reg]);
 }
 
+// The YM2413's state as register writes: the user instrument, instruments and volumes, the frequencies
+// with every channel keyed off, and the rhythm mode without its keys.
+void DumpYm2413() {
+    if (!FlushBuffer()) return;
+    const Ym2413RegistersRecord& r = Ym2413Registers;
+    for (uint8_t i = 0; i < 8; ++i)
+        Emit({0x51, i, r.UserInstrument[i]});
+    for (uint8_t ch = 0; ch < 9; ++ch)
+        Emit({0x51, static_cast<uint8_t>(0x30 + ch), r.InstrumentVolume[ch]});
+    for (uint8_t ch = 0; ch < 9; ++ch) {
+        Emit({0x51, static_cast<uint8_t>(0x10 + ch), r.FnumLow[ch]});
+        Emit({0x51, static_cast<uint8_t>(0x20 + ch), static_cast<uint8_t>(r.BlockKey[ch] & ~0x10)});
+    }
+    Emit({0x51, 0x0E, static_cast<uint8_t>(r.Rhythm & 0x20)});
+    VgmLogState.FmStarted = 1;
+}
+
 // The YM2612's state as register writes: all channels keyed off, the global registers, the operators,
 // the frequencies (high latches before the low bytes that take them), then algorithms and pans.
 void DumpYm2612() {
@@ -161,7 +181,10 @@ const char* Gd3SystemName() {
     const bool usa = CurrentCountry == static_cast<uint8_t>(Country::Usa);
     switch (CurrentMachine) {
     case MachineKind::MasterSystem:
-        return SmsCurrentModel == SmsModel::GameGear ? "Sega Game Gear" : "Sega Master System";
+        if (SmsCurrentModel == SmsModel::GameGear) return "Sega Game Gear";
+        // A Master System running in a TMS9918 mode plays an SG-1000 or SC-3000 cartridge.
+        if (SmsVdpCurrentMode != SmsVdpMode::Mode4) return "Sega Game 1000";
+        return "Sega Master System";
     case MachineKind::Genesis: return usa ? "Sega Genesis" : "Sega Mega Drive";
     case MachineKind::SegaCd: return usa ? "Sega CD" : "Sega Mega CD";
     default: return "";
@@ -248,6 +271,13 @@ void VgmLogGgStereoWrite() {
     Wait(0);
     if (!VgmLogState.PsgStarted) DumpPsg(false);
     Emit({0x4F, VgmLogMailbox.GameGearStereo});
+}
+
+void VgmLogYm2413Write() {
+    if (!VgmLogFile) return;
+    Wait(0);
+    if (!VgmLogState.FmStarted) DumpYm2413();
+    Emit({0x51, VgmLogMailbox.Ym2413Register, VgmLogMailbox.Value});
 }
 
 void VgmLogYm2612Write() {

@@ -29,6 +29,7 @@ void VgmLogStop();
 // The hooks; each reads VgmLogMailbox and the chip's registers before the write takes effect.
 void VgmLogPsgWrite();
 void VgmLogGgStereoWrite();
+void VgmLogYm2413Write();
 void VgmLogYm2612Write();
 // One frame's worth of samples is over.
 void VgmLogAdvanceFrame();

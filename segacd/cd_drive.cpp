@@ -9,13 +9,13 @@
 #include <cstring>
 #include <thread>
 
-#include "common/disc_settings.h"
 #include "common/disc_shared.h"
+#include "common/settings_shared.h"
 #include "segacd/cdd.h"
 #include "segacd/disc.h"
 
 CdPassThroughHooks CdPassThrough = {nullptr, nullptr, nullptr};
-char AspiDriveList[kAspiDriveListEntries][kAspiDriveTextSize] = {"X:X:X None"}; // valid before the first scan
+char AspiDriveList[kCdDriveListEntries][kCdDriveTextSize] = {"X:X:X None"}; // valid before the first scan
 uint32_t AspiDriveCount = 1;
 AspiSelectedDriveRecord AspiSelectedDrive = {0xFF, 0xFF, 0xFF};
 alignas(256) uint8_t ReadAheadCache[kReadAheadSlots][kReadAheadSlotSize];
@@ -196,7 +196,7 @@ int AspiOpen() {
     aspiAdapters = 0;
     if (!CdPassThrough.Open || !CdPassThrough.Submit) return 0;
     const int adapters = CdPassThrough.Open();
-    if (adapters <= 0) return 0;
+    if (adapters < 0) return 0;
     aspiAdapters = adapters;
     aspiLoaded = true;
     return 1;
@@ -214,8 +214,8 @@ void AspiScanDrives() {
     std::memset(AspiDriveList, 0, sizeof AspiDriveList);
     std::strcpy(AspiDriveList[0], "X:X:X None");
     AspiDriveCount = 1;
-    for (int a = 0; aspiLoaded && a < aspiAdapters && AspiDriveCount < kAspiDriveListEntries; ++a) {
-        for (int t = 0; t < 7 && AspiDriveCount < kAspiDriveListEntries; ++t) {
+    for (int a = 0; aspiLoaded && a < aspiAdapters && AspiDriveCount < kCdDriveListEntries; ++a) {
+        for (int t = 0; t < 7 && AspiDriveCount < kCdDriveListEntries; ++t) {
             uint8_t inquiry[128] = {};
             AspiInquiry(inquiry, sizeof inquiry, static_cast<uint8_t>(a), static_cast<uint8_t>(t), 0);
             if (!AspiWaitCommand()) continue;

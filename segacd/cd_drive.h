@@ -20,7 +20,8 @@ struct CdScsiRequest {
 };
 
 struct CdPassThroughHooks {
-    // Number of host adapters (0: no pass-through, no real drives).
+    // Number of host adapters, 0 when the service has no drive at all (a normal case), -1 when there is
+    // no pass-through service.
     int (*Open)();
     void (*Close)();
     // Sends the request; false when it cannot be sent (Done is then never called). Every command ends,
@@ -32,10 +33,8 @@ extern CdPassThroughHooks CdPassThrough; // empty (no drives) until a back end i
 // The Linux SG_IO back end (host/platform/platform_cdrom_sgio.cpp).
 void PlatformCdromInstall();
 
-constexpr int kAspiDriveListEntries = 16;
-constexpr int kAspiDriveTextSize = 48;
-extern char AspiDriveList[kAspiDriveListEntries][kAspiDriveTextSize];
-extern uint32_t AspiDriveCount; // entries in use, at least 1
+// The drive list (AspiDriveList, AspiDriveCount) and the settings DefaultDrive and CDReadAhead are in
+// common/settings_shared.h.
 struct AspiSelectedDriveRecord {
     uint8_t Adapter, Target, Lun; // all 0xFF when no drive is chosen
 };
@@ -59,7 +58,8 @@ extern uint32_t AspiWaitIdleLimitMs;
 // How long DiscOpen waits between TEST UNIT READY tries, in milliseconds (one second).
 extern uint32_t AspiUnitReadyRetryMs;
 
-// 1 when the pass-through is usable. Sets up the buffers either way.
+// 1 when the pass-through service is usable (with or without drives). Empties the read-ahead slots either
+// way.
 int AspiOpen();
 void AspiClose();
 void AspiScanDrives();

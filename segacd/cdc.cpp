@@ -7,6 +7,8 @@
 #include "common/disc_links.h"
 #include "common/disc_shared.h"
 #include "segacd/cdd.h"
+#include "segacd/pcm.h"
+#include "segacd/scd_machine.h"
 
 CdcRegistersRecord CdcRegisters;
 uint8_t CdcBuffer[kCdcBufferSize];
@@ -198,30 +200,28 @@ void CdcDmaStep() {
     case 2:
     case 3: CdcRegisters.Mode |= kCdcModeDsr; return;
     case 4:
-        memory = DiscMachineLinks.PcmRam
-                     ? DiscMachineLinks.PcmRam + (DiscMachineLinks.PcmBank() & 0x0F) * 4096u
-                     : nullptr;
+        memory = PcmRam ? PcmRam + (PcmControl.WaveBank & 0x0F) * 4096u : nullptr;
         limit = 4096;
         target = (dma & 0x3FF) * 4;
         CdcRegisters.DmaAddress = static_cast<uint16_t>((dma + 0x40) & 0x3FF);
         break;
     case 5:
-        memory = DiscMachineLinks.PrgRam;
-        limit = kScdPrgRamSize;
+        memory = PrgRam;
+        limit = kPrgRamBytes;
         target = (dma & 0xFFFF) * 8;
         CdcRegisters.DmaAddress = static_cast<uint16_t>((dma + 0x20) & 0xFFFF);
         break;
     case 7:
-        if (DiscMachineLinks.MemoryModeA12003() & 0x04) {
-            const uint32_t bank = (DiscMachineLinks.MemoryModeA12003() & 0x01) ? 0 : 1;
-            memory = DiscMachineLinks.WordRam1M ? DiscMachineLinks.WordRam1M + bank * kScdWordRam1MBankSize
-                                                : nullptr;
-            limit = kScdWordRam1MBankSize;
+        if (GateArrayMainRegisters[3] & kScdMode1M) {
+            // RET set: the first bank.
+            const uint32_t bank = (GateArrayMainRegisters[3] & kScdRet) ? 0 : 1;
+            memory = WordRam1M ? WordRam1M + bank * kWordRam1MBankBytes : nullptr;
+            limit = kWordRam1MBankBytes;
             target = (dma & 0x3FFF) * 8;
             CdcRegisters.DmaAddress = static_cast<uint16_t>((dma + 0x20) & 0x3FFF);
         } else {
-            memory = DiscMachineLinks.WordRam2M;
-            limit = kScdWordRam2MSize;
+            memory = WordRam2M;
+            limit = kWordRam2MBytes;
             target = (dma & 0x7FFF) * 8;
             CdcRegisters.DmaAddress = static_cast<uint16_t>((dma + 0x20) & 0x7FFF);
         }

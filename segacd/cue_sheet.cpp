@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "common/disc_settings.h"
+#include "common/settings_shared.h"
 #include "common/host_services.h"
 #include "segacd/cdd.h"
 #include "segacd/disc.h"

@@ -18,6 +18,10 @@ extern CueTrackRecord CueTrackTable[kCueTrackRecords];
 extern uint32_t CueTrackCount; // 0: no sheet loaded, or the last load failed
 extern int32_t CueLeadOut;
 
+// Connects the drive, the data controller and the disc open to the Sega CD machine (its disc hooks, the
+// gate array's registers and interrupts, the tray picture). Called once at start-up.
+void DiscInstall();
+
 // Delivers the sector at the drive's position from the current source.
 void DiscFetchSector();
 // Builds DiscToc for the current source and sets DiscStatus; with DiscIdentifyPending also identifies the

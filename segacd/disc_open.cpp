@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/disc_links.h"
-#include "common/disc_settings.h"
+#include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "segacd/cd_drive.h"
 #include "segacd/cdd.h"

@@ -1,78 +1,52 @@
-// The FM unit as the machine sees it. Until the chip's synthesis is part of the build, the unit keeps its
-// registers and renders silence.
+// The FM unit as the machine sees it: the YM2413 of sound/, reached through a few calls, with the
+// register block the state file keeps.
 #include "sms/sms_fm_unit.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
-#include "common/shared_state.h"
-#include "sound/sound_mix.h"
+#include "sound/ym2413.h"
 
-namespace {
-struct SmsFmRegisters {
-    uint8_t User[8];
-    uint8_t Number;
-    uint8_t Rhythm;
-    uint8_t Channels[27];
-};
-SmsFmRegisters fm;
-uint32_t lineSamples[kMaxFrameLines];
-int32_t samplesDone = 0;
-
-uint8_t* Register(uint8_t number) {
-    if (number < 8) return &fm.User[number];
-    if (number == 0x0E) return &fm.Rhythm;
-    const int group = number >> 4, channel = number & 0x0F;
-    if (group >= 1 && group <= 3 && channel < 9) return &fm.Channels[(group - 1) * 9 + channel];
-    return nullptr;
-}
-} // namespace
-
-void SmsFmBuildTables(uint32_t outputRate, uint32_t, uint32_t frameRate) {
-    SoundBuildLineSamples(lineSamples, SoundSamplesPerFrame(outputRate, frameRate),
-                          SoundFrameLines(frameRate));
+void SmsFmBuildTables(uint32_t outputRate, uint32_t clock, uint32_t frameRate) {
+    Ym2413BuildTables(outputRate, clock, frameRate);
 }
 
 void SmsFmReset() {
-    static constexpr uint8_t kUser[8] = {0x49, 0x4C, 0x4C, 0x12, 0, 0, 0, 0};
-    std::memcpy(fm.User, kUser, 8);
-    fm.Number = fm.Rhythm = 0;
-    std::fill(std::begin(fm.Channels), std::end(fm.Channels), 0);
+    Ym2413Reset();
 }
 
 void SmsFmStartFrame() {
-    samplesDone = 0;
+    Ym2413SamplesDone = 0;
 }
 
 void SmsFmSelectRegister(uint8_t number) {
-    fm.Number = number;
+    Ym2413Registers.RegisterNumber = number;
 }
 
 void SmsFmWriteData(uint8_t value) {
-    VgmLogMailbox.Ym2413Register = fm.Number;
-    VgmLogMailbox.Value = value;
-    if (VgmLogHooks.Ym2413Write) VgmLogHooks.Ym2413Write();
-    SmsFmCatchUp();
-    if (uint8_t* r = Register(fm.Number)) *r = value;
+    Ym2413Registers.Data = value;
+    Ym2413WriteData(value);
 }
 
 void SmsFmCatchUp() {
-    const uint32_t n = SoundStretchTo(lineSamples, samplesDone);
-    if (n == 0) return;
-    std::fill_n(SoundMixBuffer + samplesDone * 2, n * 2, 0);
-    samplesDone += static_cast<int32_t>(n);
+    Ym2413CatchUp();
 }
 
 void SmsFmSaveRegisters(uint8_t* out) {
-    std::memcpy(out, fm.User, 8);
-    out[8] = fm.Rhythm;
-    std::memcpy(out + 9, fm.Channels, 27);
+    const Ym2413RegistersRecord& r = Ym2413Registers;
+    std::memcpy(out, r.UserInstrument, 8);
+    out[8] = r.Rhythm;
+    std::memcpy(out + 9, r.FnumLow, 9);
+    std::memcpy(out + 18, r.BlockKey, 9);
+    std::memcpy(out + 27, r.InstrumentVolume, 9);
 }
 
 void SmsFmLoadRegisters(const uint8_t* in) {
-    SmsFmReset();
-    std::memcpy(fm.User, in, 8);
-    fm.Rhythm = in[8];
-    std::memcpy(fm.Channels, in + 9, 27);
+    Ym2413Reset();
+    Ym2413RegistersRecord& r = Ym2413Registers;
+    std::memcpy(r.UserInstrument, in, 8);
+    r.Rhythm = in[8];
+    std::memcpy(r.FnumLow, in + 9, 9);
+    std::memcpy(r.BlockKey, in + 18, 9);
+    std::memcpy(r.InstrumentVolume, in + 27, 9);
+    Ym2413RestoreVoices();
 }

@@ -1,6 +1,6 @@
-// sms/sms_fm_unit.h: what the Master System asks of its YM2413 FM unit. The machine reaches the chip only
-// through these calls; the register block the state file keeps is the user instrument (8 bytes),
-// register 0x0E and the channel registers 0x10-0x18, 0x20-0x28 and 0x30-0x38.
+// sms/sms_fm_unit.h: what the Master System asks of its YM2413 FM unit (sound/ym2413.h). The machine
+// reaches the chip only through these calls; the register block the state file keeps is the user instrument
+// (8 bytes), register 0x0E and the channel registers 0x10-0x18, 0x20-0x28 and 0x30-0x38.
 #pragma once
 #include <cstdint>
 

@@ -110,7 +110,7 @@ void SmsWriteBorderLines() {
                 SmsMachineState.SmsBorderSource += 320;
             }
         } else {
-            record.Head = (TotallyPointlessMode & 1) ? 0 : 32;
+            record.Head = TotallyPointlessMode != 0 ? 0 : 32;
             std::memset(record.Pixels, backdrop, sizeof record.Pixels);
         }
         AdvanceLineRecord();

@@ -44,7 +44,7 @@ constexpr uint8_t kGgPortsAtReset[7] = {0xC0, 0x7F, 0xFF, 0x00, 0xFF, 0x00, 0xFF
 
 // Reads up to the BIOS area's size from the configured file; false when there is none.
 bool LoadBios() {
-    if (SmsGameSwitches.FlatMemoryMap || (SMSBIOSDisable & 1)) return false;
+    if (SmsGameSwitches.FlatMemoryMap || SMSBIOSDisable != 0) return false;
     const char* path = GGBIOS;
     if (SmsCurrentModel == SmsModel::MasterSystem) {
         path = CurrentCountry == static_cast<uint8_t>(Country::Japan)    ? SMSJAPBIOS

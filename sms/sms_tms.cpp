@@ -53,7 +53,7 @@ void DrawSprites(uint8_t* pixels, int y) {
         if (y < first || y >= first + size) continue;
         if (allowed == 0) {
             if (!(SmsVdpRegisters.Status & 0x80)) SmsVdpRegisters.Status |= 0x40;
-            if (!(SMSSpriteLimitDisable & 1)) break;
+            if (SMSSpriteLimitDisable == 0) break;
         }
         --allowed;
         const uint8_t attributes = Vram(entry + 3);

@@ -15,6 +15,10 @@ constexpr uint32_t kVramMask = 0x3FFF;
 constexpr uint64_t kTileAttributeMask[4] = {0, 0x1010101010101010ull, 0x4040404040404040ull,
                                             0x5050505050505050ull};
 
+// Eight bytes and eight 16-bit lanes, for the sprite scan.
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef int16_t Lanes16 __attribute__((vector_size(16)));
+
 bool IsGameGear() {
     return SmsCurrentModel == SmsModel::GameGear;
 }
@@ -22,18 +26,11 @@ bool NormalRenderMode() {
     return CurrentRenderMode == static_cast<uint8_t>(RenderMode::Normal);
 }
 
-uint64_t Expand(const uint8_t (*table)[8], uint8_t plane) {
-    uint64_t bits;
-    std::memcpy(&bits, table[plane], 8);
-    return bits;
-}
-
-// Eight pixels of a tile row as eight colour bytes, leftmost first.
-uint64_t DecodeRow(uint32_t address, const uint8_t (*table)[8]) {
-    const uint8_t* vram = SmsVdpVram;
-    return Expand(table, vram[address & kVramMask]) | Expand(table, vram[(address + 1) & kVramMask]) << 1 |
-           Expand(table, vram[(address + 2) & kVramMask]) << 2 |
-           Expand(table, vram[(address + 3) & kVramMask]) << 3;
+// Eight pixels of a tile row as eight colour bytes, leftmost first. Tile rows never cross the end of
+// VRAM: a row starts at a multiple of 4 below 0x4000.
+uint64_t DecodeRow(uint32_t address, const uint64_t* expand) {
+    const uint8_t* planes = SmsVdpVram + (address & 0x3FFC);
+    return expand[planes[0]] | expand[planes[1]] << 1 | expand[planes[2]] << 2 | expand[planes[3]] << 3;
 }
 
 uint32_t BackgroundRowAddress(int r) {
@@ -49,31 +46,70 @@ void DrawSprites(uint8_t* pixels, int y) {
     const int height = ((r[1] & 0x02) ? 16 : 8) << (r[1] & 0x01);
     const bool zoom = r[1] & 0x01;
     const int xOffset = ((r[0] & 0x08) ? -8 : 0) + ((IsGameGear() && NormalRenderMode()) ? 32 : 0);
-    int allowed = 8;
-    for (int n = 0; n < 64; ++n) {
-        const int yByte = vram[(table + n) & kVramMask];
-        if (SmsMachineState.SmsActiveLines == 192 && yByte == 0xD0) break;
-        const int first = (yByte >= 0xF0 ? yByte - 256 : yByte) + 1;
-        if (y < first || y >= first + height) continue;
-        if (allowed == 0) {
-            if (!(SmsVdpRegisters.Status & 0x80)) SmsVdpRegisters.Status |= 0x40;
-            if (!(SMSSpriteLimitDisable & 1)) break;
+    // First the sprites on this line, in table order: nine at most while the limit holds (the ninth
+    // only flags the overflow), then their pixels.
+    const int end = SmsMachineState.SmsActiveLines == 192 ? 0xD0 : 0x100; // a y byte that ends the table
+    const int wanted = SMSSpriteLimitDisable == 0 ? 9 : 64;
+    const uint32_t yTable = table & kVramMask;
+    uint8_t wrapped[64];
+    const uint8_t* ys = vram + yTable;
+    if (yTable > kVramMask + 1 - 64) { // the table runs past the end of VRAM
+        for (uint32_t n = 0; n < 64; ++n)
+            wrapped[n] = vram[(yTable + n) & kVramMask];
+        ys = wrapped;
+    }
+    // Eight sprites at a time in 16-bit lanes: the row of the sprite that falls on this line, and
+    // whether it is on the line (row below the height) or ends the table; each as a byte mask.
+    uint8_t onLine[64];
+    int found = 0;
+    for (int group = 0; group < 64 && found < wanted; group += 8) {
+        Bytes8 raw;
+        std::memcpy(&raw, ys + group, 8);
+        const Lanes16 yBytes = __builtin_convertvector(raw, Lanes16);
+        const Lanes16 row = static_cast<int16_t>(y - 1) - yBytes + ((yBytes >= 0xF0) & 256);
+        const Lanes16 hit = (row >= 0) & (row < static_cast<int16_t>(height));
+        const Lanes16 stop = yBytes == static_cast<int16_t>(end);
+        uint64_t hits, stops;
+        const Bytes8 hitBytes = __builtin_convertvector(hit, Bytes8);
+        const Bytes8 stopBytes = __builtin_convertvector(stop, Bytes8);
+        std::memcpy(&hits, &hitBytes, 8);
+        std::memcpy(&stops, &stopBytes, 8);
+        if (stops) {
+            // Only the sprites before the first end byte count; the bytes are in memory order.
+            const uint8_t* h = reinterpret_cast<const uint8_t*>(&hitBytes);
+            const uint8_t* e = reinterpret_cast<const uint8_t*>(&stopBytes);
+            for (int b = 0; b < 8 && !e[b] && found < wanted; ++b)
+                if (h[b]) onLine[found++] = static_cast<uint8_t>(group + b);
+            break;
         }
-        --allowed;
+        if (hits == 0) continue;
+        const uint8_t* h = reinterpret_cast<const uint8_t*>(&hitBytes);
+        for (int b = 0; b < 8 && found < wanted; ++b)
+            if (h[b]) onLine[found++] = static_cast<uint8_t>(group + b);
+    }
+    for (int k = 0; k < found; ++k) {
+        const int n = onLine[k];
+        if (k == 8) {
+            if (!(SmsVdpRegisters.Status & 0x80)) SmsVdpRegisters.Status |= 0x40;
+            if (SMSSpriteLimitDisable == 0) break;
+        }
         const int x = vram[(table + 128 + 2 * n) & kVramMask] + xOffset;
         int tile = vram[(table + 129 + 2 * n) & kVramMask];
         if (r[1] & 0x02) tile &= ~1;
+        const int yByte = ys[n];
+        const int first = yByte - (yByte >= 0xF0 ? 256 : 0) + 1;
         const int row = zoom ? (y - first) >> 1 : y - first;
         uint8_t sprite[8];
-        const uint64_t decoded = DecodeRow(
-            SmsVdpLineState.SpritePatterns + static_cast<uint32_t>(tile) * 32 + row * 4, SmsTileExpandTable);
+        const uint64_t decoded =
+            DecodeRow(SmsVdpLineState.SpritePatterns + static_cast<uint32_t>(tile) * 32 + row * 4,
+                      SmsTileExpandWords[0]);
         std::memcpy(sprite, &decoded, 8);
-        const int width = zoom ? 2 : 1;
-        for (int i = 0; i < 8 * width; ++i) {
-            const int p = x + i;
-            if (p < 0 || p >= 320) continue;
-            const uint8_t s = sprite[i / width];
-            SmsMergeSpritePixel(pixels[p], s);
+        if (!zoom) {
+            for (int i = 0; i < 8; ++i)
+                if (static_cast<unsigned>(x + i) < 320) SmsMergeSpritePixel(pixels[x + i], sprite[i]);
+        } else {
+            for (int i = 0; i < 16; ++i)
+                if (static_cast<unsigned>(x + i) < 320) SmsMergeSpritePixel(pixels[x + i], sprite[i >> 1]);
         }
     }
 }
@@ -113,9 +149,9 @@ void SmsVdpDrawTileRow(uint32_t rowAddress, int firstColumn, int tiles, uint8_t*
         const uint16_t entry =
             static_cast<uint16_t>(vram[entryAddress & kVramMask] | vram[(entryAddress + 1) & kVramMask] << 8);
         const int row = (entry & 0x0400) ? 7 - pixelRow : pixelRow;
-        const uint64_t pixels = DecodeRow((entry & 0x1FFu) * 32 + row * 4,
-                                          (entry & 0x0200) ? SmsTileExpandMirrorTable : SmsTileExpandTable) |
-                                kTileAttributeMask[(entry >> 11) & 3];
+        const uint64_t pixels =
+            DecodeRow((entry & 0x1FFu) * 32 + row * 4, SmsTileExpandWords[(entry >> 9) & 1]) |
+            kTileAttributeMask[(entry >> 11) & 3];
         std::memcpy(target + t * 8, &pixels, 8);
     }
 }

@@ -1,6 +1,7 @@
 // sound/ym2413.h: the YM2413 FM unit of the Master System: nine two-operator channels, or six and five
 // rhythm voices, mono, rendered lazily into SoundMixBuffer as the frame's first source.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "common/shared_state.h"
@@ -25,8 +26,8 @@ extern Ym2413RegistersRecord Ym2413Registers;
 // The fixed instruments as the chip holds them, in the layout of registers 0x00-0x07.
 extern const uint8_t Ym2413PatchRom[kYm2413PatchCount][8];
 extern const uint8_t Ym2413Multipliers[16];
-extern const uint8_t Ym2413AmTable[210];
-extern const int32_t Ym2413PmTable[8][8];
+extern const std::array<uint8_t, 210> Ym2413AmTable; // the tremolo shape
+extern const int32_t Ym2413PmTable[8][8];            // vibrato offsets by F-number bits 8-6 and position
 
 // ---- operators -------------------------------------------------------------------------------------------
 enum Ym2413EnvelopeState : uint8_t {

@@ -55,7 +55,10 @@ void UpdateChannelSteps(int ch) {
 }
 
 // Runs the envelope over the stretch into the attenuation buffer, the counter advancing before each sample.
-void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
+// Returns true, leaving the buffer alone, when the attenuation holds one value over the whole stretch (a
+// state whose increment is 0 and that does not end): that value is then in constantAttenuation.
+uint32_t constantAttenuation;
+bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
     const uint32_t ks = op.KeyScale;
     const uint32_t attackInc = Ym2612AttackIncrements[std::min<uint32_t>(2 * (slotRegs[0x50] & 31) + ks, 63)];
     const uint32_t decayInc = Ym2612DecayIncrements[std::min<uint32_t>(2 * (slotRegs[0x60] & 31) + ks, 63)];
@@ -69,8 +72,22 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
 
     uint32_t counter = op.EnvelopeCounter;
     uint8_t state = op.EnvelopeState;
+    const bool steady = (state == kYm2612Decay && decayInc == 0 && counter < sustainLevel) ||
+                        (state == kYm2612Sustain && sustainInc == 0) ||
+                        (state == kYm2612Release && releaseInc == 0);
+    if (steady) {
+        constantAttenuation = (counter >> 20) + totalLevel;
+        return true;
+    }
     uint32_t i = 0;
     // Each state runs in a tight loop until it ends; the sample at which it ends is produced by the next.
+    // The samples that a state still lasts are counted first, so the loops need no test of their own:
+    // an increment steps at most (limit - counter) / increment times before it passes the limit.
+    const auto stepsBelow = [&](uint64_t limit, uint32_t inc) -> uint32_t {
+        if (counter > limit) return 0;
+        const uint64_t steps = inc == 0 ? n : (limit - counter) / inc;
+        return static_cast<uint32_t>(std::min<uint64_t>(steps, n - i));
+    };
     while (i < n) {
         if (state == kYm2612Attack) {
             if (attackInc == 0) {
@@ -78,10 +95,9 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
                 counter = 0xFFFFFFFF;
                 break;
             }
-            for (; i < n; ++i) {
-                const uint32_t next = counter + attackInc;
-                if (next < counter) break; // carried past the top: the attack is complete
-                counter = next;
+            // Until the counter would carry past the top: then the attack is complete.
+            for (uint32_t k = stepsBelow(0xFFFFFFFF, attackInc); k > 0; --k, ++i) {
+                counter += attackInc;
                 attenuation[i] = Ym2612AttackCurve[counter >> 20] + totalLevel;
             }
             if (i < n) {
@@ -89,10 +105,10 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
                 state = kYm2612Decay;
             }
         } else if (state == kYm2612Decay) {
-            for (; i < n; ++i) {
-                const uint64_t next = uint64_t{counter} + decayInc;
-                if (next >= sustainLevel) break;
-                counter = static_cast<uint32_t>(next);
+            // Until the counter would reach the sustain level.
+            const uint32_t steps = sustainLevel == 0 ? 0 : stepsBelow(sustainLevel - 1, decayInc);
+            for (uint32_t k = steps; k > 0; --k, ++i) {
+                counter += decayInc;
                 attenuation[i] = (counter >> 20) + totalLevel;
             }
             if (i < n) {
@@ -101,10 +117,9 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
             }
         } else if (state == kYm2612Sustain || state == kYm2612Release) {
             const uint32_t inc = state == kYm2612Sustain ? sustainInc : releaseInc;
-            for (; i < n; ++i) {
-                const uint32_t next = counter + inc;
-                if (next < counter) break; // reached the bottom of the range
-                counter = next;
+            // Until the counter would carry past the bottom of the range.
+            for (uint32_t k = stepsBelow(0xFFFFFFFF, inc); k > 0; --k, ++i) {
+                counter += inc;
                 attenuation[i] = (counter >> 20) + totalLevel;
             }
             if (i < n) {
@@ -119,9 +134,18 @@ void RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
     std::fill(attenuation + i, attenuation + n, kSilent); // silent for the rest of the stretch
     op.EnvelopeCounter = counter;
     op.EnvelopeState = state;
+    return false;
 }
 
-template <bool kAdd, bool kModulated>
+// The attenuation of sample i: from the buffer, or the one value of a steady envelope.
+template <bool kSteady> inline uint32_t AttenuationAt(uint32_t i) {
+    if constexpr (kSteady)
+        return constantAttenuation;
+    else
+        return attenuation[i];
+}
+
+template <bool kAdd, bool kModulated, bool kSteady>
 void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) {
     const int32_t* amp = Ym2612AttenuationTable;
     uint32_t phase = op.Phase;
@@ -129,7 +153,7 @@ void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) 
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t p = phase;
         if constexpr (kModulated) p += static_cast<uint32_t>(mod[i]) << 1;
-        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + attenuation[i]];
+        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + AttenuationAt<kSteady>(i)];
         phase += inc;
         if constexpr (kAdd)
             out[i] += s;
@@ -140,7 +164,7 @@ void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) 
 }
 
 // S1 modulated by the mean of its last two outputs.
-template <bool kAdd>
+template <bool kAdd, bool kSteady>
 void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uint32_t n) {
     const int32_t* amp = Ym2612AttenuationTable;
     uint32_t phase = op.Phase;
@@ -150,7 +174,7 @@ void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uin
     for (uint32_t i = 0; i < n; ++i) {
         const int32_t m = (h0 + h1) >> shift;
         const uint32_t p = phase + (static_cast<uint32_t>(m) << 1);
-        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + attenuation[i]];
+        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + AttenuationAt<kSteady>(i)];
         phase += inc;
         h1 = h0;
         h0 = s;
@@ -162,6 +186,16 @@ void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uin
     op.Phase = phase;
     history[0] = h0;
     history[1] = h1;
+}
+
+template <bool kSteady>
+void RunPhaseOf(Ym2612Operator& op, const int32_t* mod, int32_t* out, bool add, uint32_t n) {
+    if (mod)
+        add ? RunPhase<true, true, kSteady>(op, mod, out, n)
+            : RunPhase<false, true, kSteady>(op, mod, out, n);
+    else
+        add ? RunPhase<true, false, kSteady>(op, nullptr, out, n)
+            : RunPhase<false, false, kSteady>(op, nullptr, out, n);
 }
 
 enum class Into { Write, Add };
@@ -176,7 +210,7 @@ void RenderOperator(int ch, int slot, const int32_t* mod, int32_t* out, Into int
         if (into == Into::Write) std::fill(out, out + n, 0);
         return;
     }
-    RunEnvelope(op, regs + kSlotOffset[slot], n);
+    const bool steady = RunEnvelope(op, regs + kSlotOffset[slot], n);
     const bool add = into == Into::Add;
     if (slot == 0) {
         int32_t* history = Ym2612FeedbackHistory[ch];
@@ -184,14 +218,19 @@ void RenderOperator(int ch, int slot, const int32_t* mod, int32_t* out, Into int
         if (fb == 0) {
             history[0] = history[1] = 0;
         } else {
-            add ? RunFeedback<true>(op, history, fb, out, n) : RunFeedback<false>(op, history, fb, out, n);
+            if (steady)
+                add ? RunFeedback<true, true>(op, history, fb, out, n)
+                    : RunFeedback<false, true>(op, history, fb, out, n);
+            else
+                add ? RunFeedback<true, false>(op, history, fb, out, n)
+                    : RunFeedback<false, false>(op, history, fb, out, n);
             return;
         }
     }
-    if (mod)
-        add ? RunPhase<true, true>(op, mod, out, n) : RunPhase<false, true>(op, mod, out, n);
+    if (steady)
+        RunPhaseOf<true>(op, mod, out, add, n);
     else
-        add ? RunPhase<true, false>(op, nullptr, out, n) : RunPhase<false, false>(op, nullptr, out, n);
+        RunPhaseOf<false>(op, mod, out, add, n);
 }
 
 // The channel's four operators by its algorithm into channelBuffer.
@@ -251,6 +290,17 @@ void RenderChannel(int ch, uint32_t n) {
     }
 }
 
+// A channel whose four operators have all ended gives nothing, so it costs nothing: its operators only
+// take the step from finished to off that rendering would have taken.
+bool ChannelSilent(int ch) {
+    Ym2612Operator* ops = &Ym2612Operators[ch * 4];
+    for (int slot = 0; slot < 4; ++slot)
+        if (ops[slot].EnvelopeState != kYm2612Off && ops[slot].EnvelopeState != kYm2612Finished) return false;
+    for (int slot = 0; slot < 4; ++slot)
+        ops[slot].EnvelopeState = kYm2612Off;
+    return true;
+}
+
 void MixChannel(uint8_t pan, int16_t* mix, uint32_t n) {
     const int shift = (SoundOverdrive & 1) ? 14 : 15;
     for (uint32_t i = 0; i < n; ++i) {
@@ -272,6 +322,7 @@ void Ym2612Render() {
     for (int ch = 0; ch < 6; ++ch) {
         const uint8_t pan = ChannelImage(ch)[0xB4] & 0xC0;
         if (pan == 0 || (ch == 5 && (Ym2612Registers[0x2B] & 0x80))) continue;
+        if (ChannelSilent(ch)) continue;
         RenderChannel(ch, n);
         MixChannel(pan, mix, n);
     }

@@ -37,8 +37,9 @@ void DrawLights(int left, int top, int size, bool roundCorners, bool evenRowsOnl
                                  SurfaceColour((bits & 1) ? kRedOn : kRedOn >> 2)};
     for (int light = 0; light < 2; ++light) {
         const int x0 = left + light * size;
-        for (int row = 0; row < size; row += evenRowsOnly ? 2 : 1) {
-            const bool edge = roundCorners && (row == 0 || row == size - 1);
+        const int lastRow = evenRowsOnly ? size - 2 : size - 1;
+        for (int row = 0; row <= lastRow; row += evenRowsOnly ? 2 : 1) {
+            const bool edge = roundCorners && (row == 0 || row == lastRow);
             for (int col = edge ? 1 : 0; col < (edge ? size - 1 : size); ++col)
                 Put(x0 + col, top + row, colours[light]);
         }
@@ -46,9 +47,11 @@ void DrawLights(int left, int top, int size, bool roundCorners, bool evenRowsOnl
 }
 
 // The picture's byte b is the grey v = (31 - b) & 31: red v, green 2v, blue v.
+// The even-row layout draws picture rows 0, 2, ... 32 (17 rows).
 void DrawTray(int left, int top, int rowStep) {
-    for (int row = 0; row < kCdTrayPictureHeight; row += rowStep) {
-        const uint8_t* src = CdTrayPicture + row * kCdTrayPictureWidth;
+    const int rows = rowStep == 2 ? kCdTrayPictureHeight - 2 : kCdTrayPictureHeight;
+    for (int row = 0; row < rows; row += rowStep) {
+        const uint8_t* src = DiscMachineLinks.TrayPicture + row * kCdTrayPictureWidth;
         for (int col = 0; col < kCdTrayPictureWidth; ++col) {
             const auto v = static_cast<uint16_t>((31 - src[col]) & 31);
             Put(left + col, top + row, SurfaceColour(static_cast<uint16_t>(v << 11 | v << 6 | v)));
@@ -91,7 +94,7 @@ void OsdDrawCdLeds() {
 }
 
 void OsdDrawTrayPicture() {
-    if (!DisplaySurface.Pixels) return;
+    if (!DisplaySurface.Pixels || !DiscMachineLinks.TrayPicture) return;
     switch (CurrentRenderMode) {
     case 0: OsdDrawTrayPictureSingle(); break;
     case 1: OsdDrawTrayPictureDouble(); break;

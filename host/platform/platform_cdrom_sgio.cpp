@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../../segacd/cd_drive.h"
+#include "segacd/cd_drive.h"
 
 namespace {
 
@@ -87,6 +87,7 @@ int SgOpen() {
         struct stat st;
         if (stat(path, &st) == 0 && S_ISBLK(st.st_mode)) highest = device;
     }
+    // No /dev/sr* at all is normal: the service is there, with no drive to list.
     if (highest < 0) return 0;
     {
         std::lock_guard<std::mutex> guard(queueLock);

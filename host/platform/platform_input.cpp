@@ -10,6 +10,7 @@
 #include "host/input_platform.h"
 #include "host/platform/platform_input_install.h"
 #include "host/platform/platform_input_internal.h"
+#include "host/platform/platform_property_sheet.h"
 
 namespace {
 
@@ -166,7 +167,6 @@ void PlatformInputKeyEvent(int pcScanCode, bool pressed) {
 }
 
 int PlatformInputScanCodeFromQt(const QKeyEvent& event) {
-    if (event.isAutoRepeat()) return 0;
     const quint32 native = event.nativeScanCode();
     if (native != 0 && native < kNativeToPc.size()) return kNativeToPc[native];
     if (native != 0) return 0;
@@ -192,4 +192,6 @@ void PlatformInstallInput() {
                      PlatformJoystickSetAxes,
                      PlatformJoystickRead,
                      PlatformJoysticksCloseDevices};
+    PlatformInstallCaptureWindow();
+    PlatformInstallPropertySheet();
 }

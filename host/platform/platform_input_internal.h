@@ -12,3 +12,6 @@ bool PlatformJoystickOpen(int listIndex, int device);
 int PlatformJoystickSetAxes(int device);
 bool PlatformJoystickRead(int device, JoystickStateRecord* state);
 void PlatformJoysticksCloseDevices();
+
+// The capture windows' table (platform_input_capture.cpp).
+void PlatformInstallCaptureWindow();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/disc_links.h"
-#include "common/disc_settings.h"
+#include "common/settings_shared.h"
 #include "common/disc_shared.h"
 #include "common/settings_shared.h"
 #include "common/shared_state.h"

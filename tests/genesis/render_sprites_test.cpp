@@ -108,6 +108,30 @@ TEST_F(SpriteTest, LinksSetTheOrderNotTheTablePosition) {
               (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 0, 0}));
 }
 
+// The sprite table written between two lines of a frame: the next line follows the new position, size
+// and links at once, wherever in the list the change is.
+TEST_F(SpriteTest, ATableWriteBetweenLinesShowsOnTheNextLine) {
+    SetSprite(0, 20, 0, 1, 1, Name(1), 1);
+    SetSprite(1, 40, 0, 1, 1, Name(2), 2);
+    SetSprite(2, 60, 0, 1, 1, Name(3), 0);
+    EXPECT_EQ(Render(0).Pixels[60], 3);
+    // Sprite 1 moves down a line and grows a cell taller, and now links past sprite 2 to sprite 3.
+    SetSprite(1, 40, 1, 1, 2, Name(2), 3);
+    SetSprite(3, 80, 1, 1, 1, Name(4), 0);
+    const LineRecord& next = Render(1);
+    EXPECT_EQ(next.Pixels[20], 1);
+    EXPECT_EQ(next.Pixels[40], 2);
+    EXPECT_EQ(next.Pixels[60], 0);
+    EXPECT_EQ(next.Pixels[80], 4);
+    EXPECT_EQ(Render(16).Pixels[40], 3); // its second cell, pattern 3
+    // The first entry's link written: the walk now ends after it.
+    Vram[kSprites + 3] = 0;
+    const LineRecord& last = Render(1);
+    EXPECT_EQ(last.Pixels[20], 1);
+    EXPECT_EQ(last.Pixels[40], 0);
+    EXPECT_EQ(last.Pixels[80], 0);
+}
+
 TEST_F(SpriteTest, AHiddenLowSpriteStillTakesItsPositions) {
     // Plane B high priority and opaque everywhere; a low sprite first in the list, a high one after it.
     FillPlane(kPlaneB, [](unsigned, unsigned) { return Name(5, 0, true); });
@@ -352,6 +376,41 @@ TEST_F(SpriteTest, SpritePositionsAndPatternsWrapInVram) {
     SetPatternRow(0, 0, row);
     const LineRecord& r = Render(8);
     EXPECT_EQ(Pixels(r, 20, 8), Run(8, 6));
+}
+
+} // namespace
+
+#include "genesis/vdp_render_internal.h"
+
+namespace {
+
+// Sixteen sprite pixels at a time: for every sprite pixel over every line pixel, on a free and on a
+// taken position, the merge gives what the merge table and the occupancy rule give pixel by pixel.
+TEST_F(SpriteTest, SixteenPixelMergeMatchesTheTableForEveryPair) {
+    for (const uint8_t freeMark : {uint8_t{0x0F}, uint8_t{0x00}, uint8_t{0x01}}) {
+        for (unsigned start = 0; start < 65536; start += 16) {
+            uint8_t pixels[16], free[16], row[16], wantPixels[16], wantFree[16];
+            bool wantCollision = false;
+            for (unsigned i = 0; i < 16; ++i) {
+                const unsigned w = start + i;
+                row[i] = static_cast<uint8_t>(w >> 8);
+                pixels[i] = wantPixels[i] = static_cast<uint8_t>(w);
+                free[i] = wantFree[i] = freeMark;
+                if (!(row[i] & 0x0F)) continue;
+                if (wantFree[i]) {
+                    wantPixels[i] = SpriteMergeTable[row[i] << 8 | pixels[i]];
+                    wantFree[i] = 0;
+                } else {
+                    wantCollision = true;
+                }
+            }
+            ASSERT_EQ(VdpMergeSpriteSixteen(pixels, free, row), wantCollision) << "from pair " << start;
+            for (unsigned i = 0; i < 16; ++i) {
+                ASSERT_EQ(pixels[i], wantPixels[i]) << "pair " << start + i;
+                ASSERT_EQ(free[i], wantFree[i]) << "pair " << start + i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -106,7 +106,13 @@ INSTANTIATE_TEST_SUITE_P(ConfigFile, ConfigReadAheadTest,
                                          ReadAheadCase{"CDReadAhead=1", 1}, ReadAheadCase{"CDReadAhead=4", 4},
                                          // the file holds the low byte of the count
                                          ReadAheadCase{"CDReadAhead=259", 4},
-                                         ReadAheadCase{"CDReadAhead=300", 8}));
+                                         ReadAheadCase{"CDReadAhead=300", 8}),
+                         [](const auto& info) {
+                             std::string name = info.param.line;
+                             for (char& c : name)
+                                 if (c == '=') c = '_';
+                             return name;
+                         });
 
 TEST_F(ConfigFileTest, ByteListsFillFromTheFirstByteAndStopAtTheirSize) {
     Load("Player1Keys=1,2\n"

@@ -13,7 +13,7 @@
 #include "host/platform/platform_input.h"
 #include "host/platform/platform_input_install.h"
 #include "host/settings.h"
-#include "input_qt_support.h"
+#include "platform_qt.h"
 
 #include "tests/case_names.h"
 
@@ -57,7 +57,7 @@ const KeyCase kKeyCases[] = {
 
 class KeyTranslationTest : public testing::TestWithParam<KeyCase> {
   protected:
-    void SetUp() override { EnsureQtApplication(); }
+    void SetUp() override { StartRealPlatform(); }
 };
 TEST_P(KeyTranslationTest, ScanCodeOfAQtKeyEvent) {
     const KeyCase& c = GetParam();
@@ -69,10 +69,11 @@ TEST_P(KeyTranslationTest, ScanCodeOfAQtKeyEvent) {
 INSTANTIATE_TEST_SUITE_P(Input, KeyTranslationTest, testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KeyTranslation, AutoRepeatedEventsCarryNoKey) {
-    EnsureQtApplication();
+TEST(KeyTranslation, AutoRepeatedEventsKeepTheirKey) {
+    StartRealPlatform();
+    // The window's shortcuts look at the key of every press, repeated ones included.
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0, 0, QString(), true);
-    EXPECT_EQ(PlatformInputScanCodeFromQt(repeat), 0);
+    EXPECT_EQ(PlatformInputScanCodeFromQt(repeat), 30);
 }
 
 class PlatformInputTest : public testing::Test {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/host_dialogs.h"
 #include "common/host_services.h"
 #include "common/shared_state.h"
 #include "media/patch_codes.h"
@@ -326,6 +327,21 @@ TEST_F(PatchFixture, LoadStopsAt1024CodesAndAMissingFileChangesNothing) {
     PatchLoadFile(path.c_str());
     EXPECT_EQ(PatchCodeCount(), kPatchMaxCodes);
     EXPECT_EQ(PatchTable[kPatchMaxCodes].Address, kPatchEndMark);
+}
+
+TEST_F(PatchFixture, AFileThatCannotBeReadWholeChangesNothing) {
+    static int boxes;
+    boxes = 0;
+    HostDialogs.MessageBox = [](const char*, const char*) { ++boxes; };
+    PatchAddCode("1000:1111", "kept");
+    const std::string path = PathOf("folder.pat");
+    std::filesystem::create_directories(path); // opens, but every read fails
+    PatchLoadFile(path.c_str());
+    HostDialogs.MessageBox = nullptr;
+    EXPECT_EQ(boxes, 1);
+    ASSERT_EQ(PatchCodeCount(), 1) << "the list is not cut short";
+    EXPECT_STREQ(PatchTable[0].Description, "kept");
+    std::filesystem::remove_all(path);
 }
 
 TEST_F(PatchFixture, AnEmptyListOrAFailedSaveLeavesTheOldFile) {

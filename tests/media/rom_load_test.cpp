@@ -299,7 +299,7 @@ TEST_F(MediaLoadTest, CorrectChecksumSaysNothing) {
 
 // ---- names
 // -------------------------------------------------------------------------------------------------------
-TEST(RomNameTest, SanitisedBytesAndTitleText) {
+TEST(RomNameTest, SanitisedBytes) {
     std::memset(GameName, 'A', 48);
     GameName[0] = '\x00';
     GameName[1] = '\x1F';
@@ -309,14 +309,6 @@ TEST(RomNameTest, SanitisedBytesAndTitleText) {
     GameName[5] = ' ';
     RomSanitizeGameName();
     EXPECT_EQ(std::string(GameName, 6), std::string("   \x7F  ", 6));
-
-    const char latin[] = "Caf\xE9\x7F\x85\x01 ";
-    char title[32];
-    RomTitleText(latin, sizeof latin - 1, title, sizeof title);
-    EXPECT_STREQ(title, "Caf\xC3\xA9   ");
-    char small[4];
-    RomTitleText(latin, sizeof latin - 1, small, sizeof small);
-    EXPECT_STREQ(small, "Caf") << "a character that does not fit whole is left out";
 }
 
 TEST_F(MediaLoadTest, PatchFileOfTheGameIsLoaded) {

@@ -2,6 +2,7 @@
 // interrupt, the host-data reads and the STAT3 handshake.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -10,17 +11,20 @@
 #include "disc_fixture_support.h"
 #include "segacd/cdc.h"
 #include "segacd/cdd.h"
+#include "segacd/pcm.h"
+#include "segacd/scd_machine.h"
 
 namespace {
 
 std::vector<int> interrupts;
-std::vector<uint8_t> prgRam(kScdPrgRamSize), wordRam2M(kScdWordRam2MSize),
-    wordRam1M(2 * kScdWordRam1MBankSize), pcmRam(kScdPcmRamSize);
-uint8_t memoryMode = 0;
-uint8_t pcmBank = 0;
+std::vector<uint8_t> prgRam(kPrgRamBytes), wordRam2M(kWordRam2MBytes), wordRam1M(2 * kWordRam1MBankBytes),
+    pcmRam(kPcmRamBytes);
+uint8_t& memoryMode = GateArrayMainRegisters[3];
+uint8_t& pcmBank = PcmControl.WaveBank;
 
 class CdcTest : public testing::Test {
   protected:
+    CdcTest() : saved{PrgRam, WordRam2M, WordRam1M, PcmRam} {}
     void SetUp() override {
         ResetDiscSide();
         interrupts.clear();
@@ -29,16 +33,23 @@ class CdcTest : public testing::Test {
         memoryMode = 0;
         pcmBank = 0;
         DiscMachineLinks.RequestInterrupt = [](int level) { interrupts.push_back(level); };
-        DiscMachineLinks.PrgRam = prgRam.data();
-        DiscMachineLinks.WordRam2M = wordRam2M.data();
-        DiscMachineLinks.WordRam1M = wordRam1M.data();
-        DiscMachineLinks.PcmRam = pcmRam.data();
-        DiscMachineLinks.MemoryModeA12003 = [] { return memoryMode; };
-        DiscMachineLinks.PcmBank = [] { return pcmBank; };
+        PrgRam = prgRam.data();
+        WordRam2M = wordRam2M.data();
+        WordRam1M = wordRam1M.data();
+        PcmRam = pcmRam.data();
         for (uint32_t i = 0; i < kCdcBufferSize; ++i)
             CdcBuffer[i] = static_cast<uint8_t>(i * 3 + (i >> 8));
     }
-    void TearDown() override { ResetDiscSide(); }
+    void TearDown() override {
+        ResetDiscSide();
+        PrgRam = saved[0];
+        WordRam2M = saved[1];
+        WordRam1M = saved[2];
+        PcmRam = saved[3];
+        memoryMode = 0;
+        pcmBank = 0;
+    }
+    std::array<uint8_t*, 4> saved{};
     void Set(uint8_t reg, uint8_t value) {
         CdcWriteRegister(0xFF8005, reg);
         CdcWriteRegister(0xFF8007, value);
@@ -125,10 +136,10 @@ TEST_F(CdcTest, DmaToEachDestination) {
         uint32_t offset;
     };
     const Case cases[] = {
-        {7, 0x00, 0, wordRam2M.data(), 0x40 * 8},                         // 2M Word RAM
-        {7, 0x05, 0, wordRam1M.data(), 0x40 * 8},                         // 1M, RET set: the first bank
-        {7, 0x04, 0, wordRam1M.data() + kScdWordRam1MBankSize, 0x40 * 8}, // 1M, RET clear: the second
-        {4, 0x00, 3, pcmRam.data() + 3 * 4096, 0x40 * 4},                 // PCM wave RAM, bank 3
+        {7, 0x00, 0, wordRam2M.data(), 0x40 * 8},                       // 2M Word RAM
+        {7, 0x05, 0, wordRam1M.data(), 0x40 * 8},                       // 1M, RET set: the first bank
+        {7, 0x04, 0, wordRam1M.data() + kWordRam1MBankBytes, 0x40 * 8}, // 1M, RET clear: the second
+        {4, 0x00, 3, pcmRam.data() + 3 * 4096, 0x40 * 4},               // PCM wave RAM, bank 3
     };
     for (const Case& c : cases) {
         SetUp();
@@ -150,11 +161,11 @@ TEST_F(CdcTest, DmaNearTheTopOfADestinationStaysInsideIt) {
     memoryMode = 0x05;
     Start(7, 0xFF, 0, 0x3FFF); // the last 8 bytes of the first 1M bank, 256 bytes asked for
     RunDma();
-    EXPECT_EQ(wordRam1M[kScdWordRam1MBankSize - 1], CdcBuffer[7]);
-    EXPECT_EQ(wordRam1M[kScdWordRam1MBankSize], 0); // the second bank is untouched
+    EXPECT_EQ(wordRam1M[kWordRam1MBankBytes - 1], CdcBuffer[7]);
+    EXPECT_EQ(wordRam1M[kWordRam1MBankBytes], 0); // the second bank is untouched
     Start(5, 0xFF, 0, 0xFFFF);
     RunDma();
-    EXPECT_EQ(prgRam[kScdPrgRamSize - 1], CdcBuffer[7]);
+    EXPECT_EQ(prgRam[kPrgRamBytes - 1], CdcBuffer[7]);
 }
 
 TEST_F(CdcTest, HostReadsOfHeaderAndData) {

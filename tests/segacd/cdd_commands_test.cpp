@@ -7,8 +7,8 @@
 
 #include "common/byte_order.h"
 #include "common/disc_links.h"
-#include "common/disc_settings.h"
 #include "common/disc_shared.h"
+#include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "disc_fixture_support.h"
 #include "segacd/cdc.h"

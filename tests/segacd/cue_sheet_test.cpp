@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/disc_settings.h"
 #include "common/disc_shared.h"
+#include "common/settings_shared.h"
 #include "disc_fixture_support.h"
 #include "segacd/cdd.h"
 #include "segacd/disc.h"
@@ -45,6 +45,14 @@ TEST_F(CueSheetTest, OneFileAndOneFilePerTrackPlaceTrackTwoAlike) {
     EXPECT_EQ(CueTrackTable[1].ByteOffset, 150ull * 2352);
     EXPECT_EQ(CueLeadOut, 50000);
     EXPECT_NE(std::string(CueTrackTable[1].Path).find("t2.bin"), std::string::npos);
+
+    // A position before track 2's file begins reads as silence, never from a negative offset.
+    std::memset(SectorBuffer, 0x77, sizeof SectorBuffer);
+    CddState.CddTrack = 2;
+    CueReadSector(100);
+    for (uint32_t i = 0; i < kSectorBufferSize; ++i)
+        ASSERT_EQ(SectorBuffer[i], 0) << i;
+    DiscCloseImage();
 }
 
 TEST_F(CueSheetTest, FirstTrackLeadInMovesItsPositionButNotItsByteOffset) {

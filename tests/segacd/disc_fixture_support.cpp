@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "common/disc_links.h"
-#include "common/disc_settings.h"
 #include "common/disc_shared.h"
+#include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "segacd/cd_drive.h"
 #include "segacd/cdc.h"
@@ -54,6 +54,7 @@ void WriteBootSector(const std::string& path, uint32_t sectorSize, char system, 
     std::FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) throw std::runtime_error("cannot open " + path);
     uint8_t boot[2048] = {};
+    std::memcpy(boot, "SEGADISCSYSTEM  ", 16);
     std::memcpy(boot + 0x100, "SEGA", 4);
     boot[0x104] = 'S';
     boot[0x105] = static_cast<uint8_t>(system);
@@ -79,7 +80,7 @@ void ResetDiscSide() {
     CdPassThrough = {nullptr, nullptr, nullptr};
     AspiOpen();
     AspiSelectedDrive = {0xFF, 0xFF, 0xFF};
-    std::memset(DiscMachineLinks.SubRegisters, 0, kScdSubRegisterCount);
+    std::memset(DiscMachineLinks.SubRegisters, 0, kDiscSubRegisterCount);
     CueTrackCount = 0;
     CueLeadOut = 0;
     DiscSource = DiscSourceKind::Drive;

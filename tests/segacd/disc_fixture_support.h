@@ -23,8 +23,8 @@ uint8_t SectorByte(int32_t n, uint32_t i);
 // SectorByte contents (in a raw 2352-byte sector the user data starts at byte 16, as on a data track).
 void WriteSectors(const std::string& path, uint32_t sectorSize, int32_t sectorCount,
                   const std::vector<int32_t>& written, bool rawDataLayout = true);
-// Writes a boot sector into sector 0 of a file: "SEGA" at 0x100, the system letter at 0x105, the region byte
-// at 0x20B and the 48-character title at 0x150 (offset 16 further in a raw sector).
+// Writes a boot sector into sector 0 of a file: "SEGADISCSYSTEM" at 0, "SEGA" at 0x100, the system letter at
+// 0x105, the region byte at 0x20B and the 48-character title at 0x150 (offset 16 further in a raw sector).
 void WriteBootSector(const std::string& path, uint32_t sectorSize, char system, uint8_t region,
                      const std::string& title);
 void WriteText(const std::string& path, const std::string& text);

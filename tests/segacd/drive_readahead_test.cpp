@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "common/disc_links.h"
-#include "common/disc_settings.h"
 #include "common/disc_shared.h"
+#include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "disc_fixture_support.h"
 #include "drive_fake_support.h"
@@ -70,6 +70,13 @@ TEST_F(DriveTest, NoPassThroughMeansOnlyNone) {
     DiscSource = DiscSourceKind::Drive;
     DiscOpen();
     EXPECT_EQ(DiscStatus, kDiscStatusNoDisc);
+
+    // A pass-through service without any drive is usable: the list holds only "None".
+    FakeDrive fake(FakeCompletion::Immediate);
+    fake.adapters = 0;
+    EXPECT_EQ(AspiOpen(), 1);
+    AspiScanDrives();
+    EXPECT_EQ(AspiDriveCount, 1u);
 }
 
 TEST_F(DriveTest, ScanListsCdRomAndWriteOnceDrives) {

@@ -1,5 +1,6 @@
 // Whole frames of the Master System family: interrupts, the pause button, the display heights and
 // borders, skipped frames and the end-of-frame sound.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -161,6 +162,43 @@ TEST_F(SmsFrame, SoundStartsFromSilenceWithoutTheFmUnit) {
     EXPECT_TRUE(varied);
     for (int i = 0; i < 2 * SamplesPerFrame; ++i)
         ASSERT_LE(std::abs(SoundMixBuffer[i]), 5631 / 2 + 1) << i;
+}
+
+} // namespace
+
+namespace {
+
+class SmsFmSound : public SmsMachine {
+  protected:
+    // Keys channel 0 on with instrument 1 at full volume, through the ports as a game does.
+    static void KeyOnChannelZero() {
+        SmsPortOut(0xF2, 0x01);
+        SmsPortIn(0xF2);
+        const uint8_t writes[][2] = {{0x30, 0x10}, {0x10, 0x80}, {0x20, 0x1C}};
+        for (const auto& w : writes) {
+            SmsPortOut(0xF0, w[0]);
+            SmsPortOut(0xF1, w[1]);
+        }
+    }
+    static int Peak() {
+        int peak = 0;
+        for (int i = 0; i < 2 * SamplesPerFrame; ++i)
+            peak = std::max(peak, std::abs(int{SoundMixBuffer[i]}));
+        return peak;
+    }
+};
+
+TEST_F(SmsFmSound, FmUnitPlaysOnlyWhenDetectedAndEnabled) {
+    Start(NumberedBanks(2));
+    KeyOnChannelZero();
+    RunFrames(3);
+    EXPECT_GT(Peak(), 100);
+
+    SmsFmUnitState = 1; // YM2413Disable
+    Start(NumberedBanks(2));
+    KeyOnChannelZero();
+    RunFrames(3);
+    EXPECT_EQ(Peak(), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 //                 [--rate 11025|22050|44100] [--press FRAME:BUTTONS[:HOLD]]... [--shot FRAME:FILE]...
 //
 // BUTTONS are letters of pad 1: U D L R A B C S (start) X Y Z M (mode); HOLD is in frames (default 4).
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "genesis/gen_pads.h"
 #include "media/battery_ram_files.h"
 #include "media/rom_load.h"
+#include "media/sms_rom_load.h"
+#include "sms/sms_machine.h"
 #include "tests/tools/frame_capture.h"
 
 namespace {
@@ -108,20 +111,43 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talo_headless: the path %s is too long\n", cartridge.c_str());
         return 1;
     }
-    if (!srmFolder.empty()) std::snprintf(SRMFiles, sizeof SRMFiles, "%s", srmFolder.c_str());
-    CurrentMachine = MachineKind::Genesis;
-    if (!GenPowerUp(country, rateIndex, 0)) {
-        std::fprintf(stderr, "talo_headless: out of memory\n");
-        return 1;
+    if (!srmFolder.empty()) {
+        std::snprintf(SRMFiles, sizeof SRMFiles, "%s", srmFolder.c_str());
+        std::snprintf(SxMFiles, sizeof SxMFiles, "%s", srmFolder.c_str());
     }
-    // The loader takes raw and interleaved images and ZIP archives; it explains a refusal on stderr.
+    // The Master System family by its extensions; everything else (a ZIP archive too) as a Genesis cartridge.
+    std::string extension;
+    const size_t dot = cartridge.find_last_of('.');
+    if (dot != std::string::npos && cartridge.find_first_of("/\\", dot) == std::string::npos)
+        for (char ch : cartridge.substr(dot))
+            extension += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const bool sms = extension == ".sms" || extension == ".sg" || extension == ".sc" || extension == ".gg";
     std::snprintf(LoadFilePath, sizeof LoadFilePath, "%s", cartridge.c_str());
-    RomLoadGenesis();
+    if (sms) {
+        CurrentMachine = MachineKind::MasterSystem;
+        SmsCurrentModel = extension == ".gg" ? SmsModel::GameGear : SmsModel::MasterSystem;
+        if (!SmsInit(country, rateIndex, false)) {
+            std::fprintf(stderr, "talo_headless: out of memory\n");
+            return 1;
+        }
+        RomLoadSms();
+    } else {
+        CurrentMachine = MachineKind::Genesis;
+        if (!GenPowerUp(country, rateIndex, 0)) {
+            std::fprintf(stderr, "talo_headless: out of memory\n");
+            return 1;
+        }
+        // The loader takes raw and interleaved images and ZIP archives; it explains a refusal on stderr.
+        RomLoadGenesis();
+    }
     if (RomSize == 0) {
         std::fprintf(stderr, "talo_headless: %s was not loaded\n", cartridge.c_str());
         return 1;
     }
-    GenHardReset();
+    if (sms)
+        SmsHardReset();
+    else
+        GenHardReset();
 
     // Sound is kept only for a WAV file, and a picture is made only for the frames that are written.
     const bool keepSound = !wavPath.empty();
@@ -135,8 +161,12 @@ int main(int argc, char** argv) {
                 PadButtons[1] &= static_cast<uint8_t>(~p.extraMask);
             }
         }
-        IoResetSixButtonState(); // as the host does each time it reads the input
-        GenRunFrame();
+        if (sms) {
+            SmsRunFrame();
+        } else {
+            IoResetSixButtonState(); // as the host does each time it reads the input
+            GenRunFrame();
+        }
         if (keepSound) sound.insert(sound.end(), SoundMixBuffer, SoundMixBuffer + 2 * SamplesPerFrame);
         auto shot = shots.find(f);
         const bool lastFrame = f == frames - 1 && !pngPath.empty();
@@ -159,6 +189,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!srmFolder.empty()) SramSave();
-    GenFreeMemories();
+    if (sms)
+        SmsFreeMemories();
+    else
+        GenFreeMemories();
     return 0;
 }

@@ -1,0 +1,3 @@
+#include "common/segacd_settings.h"
+
+uint8_t PerfectSync = 0;

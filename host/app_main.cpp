@@ -1,0 +1,272 @@
+// The program's life: start-up, the main loop and the shutdown sequence.
+#include "host/app_main.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "common/disc_links.h"
+#include "common/host_services.h"
+#include "common/shared_state.h"
+#include "common/sms_settings.h"
+#include "host/app_display.h"
+#include "host/app_machine.h"
+#include "host/app_neighbours.h"
+#include "host/app_platform.h"
+#include "host/app_window.h"
+#include "host/audio_output.h"
+#include "media/battery_ram_files.h"
+#include "media/patch_codes.h"
+#include "media/rom_load.h"
+#include "media/vgm_log.h"
+#include "media/wav_log.h"
+#include "segacd/cd_drive.h"
+#include "segacd/disc.h"
+
+uint64_t AppPerfFrequency = 1;
+uint64_t AppFpsStamp = 0;
+uint64_t AppPacingStamp = 0;
+uint32_t AppFramesShown = 0;
+int32_t AppMinimized = 0;
+bool AppQuitPosted = false;
+
+namespace {
+
+volatile std::sig_atomic_t QuitSignalled = 0;
+
+// A stall longer than this many periods (a debugger, a suspended process) restarts the pacing instead
+// of emulating every missed frame at once.
+constexpr uint64_t kMaxCatchUpPeriods = 8;
+
+void AppSelectMachineForLoader(MachineKind kind, uint8_t country, uint8_t rate, int power) {
+    AppSelectMachine(kind, country, rate, power);
+}
+
+// A disc of another region: the Sega CD powers up again for it (its BIOS, a hard reset).
+void AppSelectSegaCdForCountry(uint8_t country) {
+    AppSelectMachine(MachineKind::SegaCd, country, CurrentWaveFormat, 1);
+    AppCheckCountryMenu();
+}
+
+void AppFormatBackupRam(int which) {
+    BramFormat(static_cast<uint8_t>(which));
+}
+
+void OnSignal(int) {
+    QuitSignalled = 1;
+}
+
+void ReadInput() {
+    InputReadKeyboard();
+    InputReadJoysticks();
+    InputMapPads();
+}
+
+void AdvanceWriteSegment() {
+    if (WavLogFile) WavLogWriteFrame(SoundMixBuffer, SamplesPerFrame);
+    SoundWriteSegment = static_cast<uint8_t>((SoundWriteSegment + 1) % 8);
+}
+
+void TrayBlink() {
+    if (DiscStatus & 0x40) DiscStatus = static_cast<uint8_t>((DiscStatus & 0xC0) | ((DiscStatus + 1) & 0x3F));
+}
+
+void RestartPacing() {
+    AppFpsStamp = 0;
+    AppPacingStamp = 0;
+}
+
+void StartSoundWhenStopped() {
+    if (!SoundStopped) return;
+    AudioStart();
+    RestartPacing();
+}
+
+// A signal ends the program as closing the window does.
+void CheckSignal() {
+    if (!QuitSignalled || AppQuitPosted) return;
+    QuitSignalled = 0;
+    if (AppMainWindowExists())
+        AppDestroyWindow();
+    else
+        AppQuitPosted = true;
+}
+
+} // namespace
+
+void AppInstallHostHooks() {
+    AudioInstallHostHooks();
+    AppInstallMessageHook();
+    RomLoadHostHooks = {AppSelectMachineForLoader, AppCheckCountryMenu, AppUpdateTitle};
+    SmsUpdateTitleHook = AppUpdateTitle;
+    DiscHostLinks = {RomSanitizeGameName, AppSelectSegaCdForCountry, AppFormatBackupRam, SramLoad,
+                     AppUpdateTitle};
+}
+
+void AppRequestQuit() {
+    QuitSignalled = 1;
+}
+
+int AppStandardBatch() {
+    StartSoundWhenStopped();
+    AudioReadPlaySegment();
+    if (SoundPlaySegment == SoundWriteSegment) return 0;
+    ReadInput();
+    int frames = 0;
+    while (SoundPlaySegment != SoundWriteSegment) {
+        AudioWriteSegment(SoundMixBuffer);
+        AdvanceWriteSegment();
+        SkipRender = SoundPlaySegment != SoundWriteSegment ? 1 : 0;
+        AppRunFrame();
+        ++frames;
+        TrayBlink();
+        if (!(SkipRender & 1)) {
+            AppPresentFrame();
+            ++AppFramesShown;
+            AppFrameRateStep();
+        }
+    }
+    return frames;
+}
+
+int AppAlternateBatch() {
+    StartSoundWhenStopped();
+    const uint64_t now = PlatformClock.Counter();
+    if (AppPacingStamp == 0) {
+        AppPacingStamp = now;
+        return 0;
+    }
+    uint64_t elapsed = now - AppPacingStamp;
+    const uint64_t period = AppPerfFrequency / static_cast<uint64_t>(FrameRate > 0 ? FrameRate : 60);
+    if (elapsed < period) return 0;
+    if (elapsed / period > kMaxCatchUpPeriods) {
+        AppPacingStamp = now;
+        elapsed = period;
+    }
+    AppPacingStamp = now;
+    ReadInput();
+    int frames = 0;
+    for (;;) {
+        elapsed -= period;
+        const bool catchUp = elapsed >= period;
+        SkipRender = catchUp ? 1 : 0;
+        AudioWriteSegmentChecked(SoundMixBuffer);
+        AdvanceWriteSegment();
+        AppRunFrame();
+        ++frames;
+        TrayBlink();
+        if (catchUp) continue;
+        const bool shown = !(SkipRender & 1);
+        if (shown) {
+            AppPresentFrame();
+            ++AppFramesShown;
+        }
+        AppPacingStamp -= elapsed;
+        if (shown) AppFrameRateStep();
+        return frames;
+    }
+}
+
+void AppFrameRateStep() {
+    const uint64_t now = PlatformClock.Counter();
+    if (AppFpsStamp == 0) {
+        AppFpsStamp = now;
+        AppFramesShown = 0;
+        return;
+    }
+    const uint64_t e = now - AppFpsStamp;
+    if (e < AppPerfFrequency / 2) return;
+    AppFpsStamp = now;
+    if (FPSEnabled & 1) {
+        const double rate =
+            static_cast<double>(AppPerfFrequency) / static_cast<double>(e) * AppFramesShown * 320.0;
+        ShowFps(8 + static_cast<uint32_t>(rate));
+    }
+    AppFramesShown = 0;
+}
+
+bool AppMainLoopStep() {
+    CheckSignal();
+    if (AppQuitPosted) return false;
+    int frames = 0;
+    if (AlternateTiming == 0)
+        frames = AppStandardBatch();
+    else if (AlternateTiming == 1)
+        frames = AppAlternateBatch();
+    PlatformWindow.PumpMessages();
+    CheckSignal();
+    if (AppQuitPosted) return false;
+    if (AppMinimized == 1) {
+        // Minimised: block on the window's events (waking now and then for a signal) until restored.
+        while (AppMinimized == 1 && !AppQuitPosted) {
+            PlatformWindow.WaitMessages(100);
+            CheckSignal();
+        }
+        RestartPacing();
+        return !AppQuitPosted;
+    }
+    // No frame was due: rather than spin, wait for a window event or the next sound segment, at most
+    // about a millisecond, so that an idle program does not hold a whole core.
+    if (frames == 0) PlatformWindow.WaitIdle(1000);
+    return true;
+}
+
+void AppShutdown() {
+    ConfigSave();
+    if (WavLogFile) WavLogStop();
+    if (VgmLogFile) VgmLogStop();
+    AspiClose();
+    AudioClose();
+    InputClose();
+    DisplayClose();
+    AppShutdownMachine();
+    PatchRelease();
+}
+
+int AppMain() {
+    DisplaySourceRect = {0, 0, 640, 480};
+    std::memset(GameName, ' ', 48);
+    GameName[48] = '\0';
+    AppQuitPosted = false;
+    QuitSignalled = 0;
+    AppInstallHostHooks();
+    ConfigSetDefaults();
+    // Real CD-ROM drives (the platform installed their pass-through): no drive is a normal case; only a
+    // missing pass-through service is reported.
+    DiscInstall();
+    if (!AspiOpen())
+        PlatformWindow.MessageBox("Unable to initialise ASPI driver.\nCD-ROM drives will not be available.",
+                                  "Talo : WARNING", false, true);
+    if (!AppCreateMainWindow()) return 0;
+    AspiScanDrives();
+    AppBuildDriveMenu();
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    ConfigLoad();
+    SurfaceClearCounter = 0;
+    SurfaceClearState = static_cast<uint8_t>(CurrentRenderMode ^ 1);
+    if (CurrentRenderMode == static_cast<uint8_t>(RenderMode::Normal)) AppSizeWindow(320, 240);
+    SramInit();
+    PatchInit();
+    if (DisplayOpenWindowed()) {
+        AppSizeWindow(DisplayWidth(), DisplayHeight());
+        AppUpdateTitle();
+        DisplayClearBackBuffer();
+        if (InputOpen()) {
+            CurrentMachine = MachineKind::None;
+            AppSelectMachine(MachineKind::None, CurrentCountry, CurrentWaveFormat, 1);
+            AppCheckAllMenus();
+            AppPerfFrequency = PlatformClock.Frequency();
+            AppFpsStamp = 0;
+            AppPacingStamp = 0;
+            AppFramesShown = 0;
+            if (!AudioBufferPresent) AlternateTiming = 1;
+            while (AppMainLoopStep()) {
+            }
+        }
+    }
+    AppShutdown();
+    if (AppMainWindowExists()) AppDestroyWindow();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return 1;
+}

@@ -1,0 +1,666 @@
+// The window procedure: window events, the command table, the modal guards, the title and the check
+// marks of the menus.
+#include "host/app_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <strings.h>
+
+#include "common/host_dialogs.h"
+#include "common/host_services.h"
+#include "common/shared_state.h"
+#include "host/app_display.h"
+#include "host/app_machine.h"
+#include "host/app_main.h"
+#include "host/app_neighbours.h"
+#include "host/audio_output.h"
+#include "media/battery_ram_files.h"
+#include "media/gen_state_file.h"
+#include "media/rom_load_segacd.h"
+#include "media/sms_rom_load.h"
+#include "media/sms_state_file.h"
+#include "media/vgm_log.h"
+#include "media/wav_log.h"
+#include "media/whole_file.h"
+#include "media/zip_reader.h"
+#include "segacd/cd_drive.h"
+#include "segacd/disc.h"
+#include "sms/sms_machine.h"
+#include "sms/sms_vdp.h"
+
+uint8_t StateSlot = 0;
+char AppSmsImagePath[260] = "";
+AppWindowProcedure AppAcceleratorTarget = AppWindowProc;
+
+namespace {
+
+bool MainWindowExists = false;
+constexpr long kSysSize = 0xF000, kSysMove = 0xF010, kSysMaximize = 0xF030, kSysMonitorPower = 0xF170;
+
+bool Running(MachineKind kind) {
+    return CurrentMachine == kind;
+}
+bool Usa() {
+    return CurrentCountry == static_cast<uint8_t>(Country::Usa);
+}
+bool Built(MachineKind kind) {
+    return AppMachines[static_cast<uint8_t>(kind)].PowerUp != nullptr;
+}
+
+void NotImplemented(const char* text) {
+    PlatformWindow.MessageBox(text, "Not Implemented.", true, false);
+}
+constexpr const char* kNoStates = "Save States are not yet supported for SegaCD/MegaCD.";
+
+// ---- Genesis state files ----------------------------------------------------------------------------------
+void GenesisStateFile(uint8_t slot, bool save) {
+    char path[260];
+    if (slot <= 9) {
+        char extension[5] = ".gs0";
+        extension[3] = static_cast<char>('0' + slot);
+        if (!WholeFileGamePath(StateFiles, LastGenesisROM, extension, path, sizeof path)) {
+            ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
+            return;
+        }
+    } else {
+        const int n = std::snprintf(path, sizeof path, "%.250s/%s", StateFiles, save ? "*.gsx" : "*.gs?");
+        if (n < 0) return;
+        const bool chosen =
+            save ? HostChooseSaveFile("Save State", "Genesis State Files (.GSX)", "*.gsx", "gsx", path,
+                                      sizeof path)
+                 : HostChooseOpenFile("Load State", "Genesis State Files (.GS?)", "*.gs?", path, sizeof path);
+        if (!chosen) return;
+    }
+    if (save) {
+        if (!StateSaveGenesisFile(path))
+            ShowMessage("ERROR Saving State!");
+        else if (slot <= 9)
+            ShowMessage("State Slot %d Saved", slot);
+        else
+            ShowMessage("State Saved");
+    } else {
+        if (!StateLoadGenesisFile(path))
+            ShowMessage("ERROR Loading State!");
+        else if (slot <= 9)
+            ShowMessage("State Slot %d Loaded", slot);
+        else
+            ShowMessage("State Loaded");
+    }
+}
+
+// ---- Master System and Game Gear state files
+// -----------------------------------------------------------------
+void SmsStateFile(uint8_t slot, bool save) {
+    const bool gameGear = SmsCurrentModel == SmsModel::GameGear;
+    char path[260];
+    if (slot <= 9) {
+        if (!AppSmsImagePath[0] ||
+            !StateSmsSlotFileName(SMSStateFiles, AppSmsImagePath, slot, path, sizeof path)) {
+            ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
+            return;
+        }
+    } else {
+        const char* pattern = gameGear ? (save ? "*.sgx" : "*.sg?") : (save ? "*.ssx" : "*.ss?");
+        const char* name = gameGear ? "Game Gear State Files" : "Master System State Files";
+        if (std::snprintf(path, sizeof path, "%.250s/%s", SMSStateFiles, pattern) < 0) return;
+        const bool chosen = save ? HostChooseSaveFile("Save State", name, pattern, gameGear ? "sgx" : "ssx",
+                                                      path, sizeof path)
+                                 : HostChooseOpenFile("Load State", name, pattern, path, sizeof path);
+        if (!chosen) return;
+    }
+    const bool done = save ? StateSaveSmsFile(path) : StateLoadSmsFile(path);
+    if (!done)
+        ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
+    else if (slot <= 9)
+        ShowMessage(save ? "State Slot %d Saved" : "State Slot %d Loaded", slot);
+    else
+        ShowMessage(save ? "State Saved" : "State Loaded");
+}
+
+// Loads or saves a state of the running machine; slot 255 lets the user choose the file.
+void StateCommand(uint8_t slot, bool save, bool guarded) {
+    const bool genesis = Running(MachineKind::Genesis);
+    if (genesis || Running(MachineKind::MasterSystem)) {
+        if (!guarded || AppEnterModal()) (genesis ? GenesisStateFile : SmsStateFile)(slot, save);
+        if (guarded) AppLeaveModal();
+        return;
+    }
+    if (AppEnterModal()) NotImplemented(kNoStates);
+    AppLeaveModal();
+}
+
+void SelectSlot(int slot) {
+    StateSlot = static_cast<uint8_t>(slot);
+    AppCheckStateSlotMenu();
+    ShowMessage("State Slot %d Selected", StateSlot);
+}
+
+// ---- sound logs
+// ----------------------------------------------------------------------------------------------
+void LogCommand(bool wav) {
+    if (wav ? WavLogFile != nullptr : VgmLogFile != nullptr) {
+        if (wav)
+            WavLogStop();
+        else
+            VgmLogStop();
+        ShowMessage(wav ? "WAV Logging Stopped" : "VGM Logging Stopped");
+        return;
+    }
+    if (AppEnterModal()) {
+        char* setting = wav ? WAVFilesPath : VGMFilesPath;
+        char path[260];
+        std::snprintf(path, sizeof path, "%s", setting);
+        const bool chosen =
+            wav ? HostChooseSaveFile("WAV Log", "WAV Files", "*.wav", "wav", path, sizeof path)
+                : HostChooseSaveFile("VGM Log", "VGM Files", "*.vgm", "vgm", path, sizeof path);
+        if (chosen) {
+            std::memcpy(setting, path, sizeof path);
+            if (wav ? WavLogStart(path) : VgmLogStart(path))
+                ShowMessage(wav ? "WAV Logging Started" : "VGM Logging Started");
+        }
+    }
+    AppLeaveModal();
+}
+
+// ---- video
+// ----------------------------------------------------------------------------------------------------
+void ClearSurfaceNextFrames() {
+    SurfaceClearCounter = 0;
+    SurfaceClearState = static_cast<uint8_t>(CurrentRenderMode ^ 1);
+}
+
+void OpenWindowedSized() {
+    if (DisplayOpenWindowed()) AppSizeWindow(DisplayWidth(), DisplayHeight());
+}
+
+void RenderModeCommand(RenderMode mode, const char* message) {
+    AudioStop();
+    const auto m = static_cast<uint8_t>(mode);
+    const bool normalNow = CurrentRenderMode == static_cast<uint8_t>(RenderMode::Normal);
+    if ((mode == RenderMode::Normal) != normalNow) {
+        CurrentRenderMode = m;
+        const bool full = FullScreen == 1;
+        DisplayClose();
+        if (full)
+            DisplayOpenFullScreen();
+        else
+            OpenWindowedSized();
+    }
+    CurrentRenderMode = m;
+    ClearSurfaceNextFrames();
+    AppCheckVideoMenu();
+    ShowMessage("%s", message);
+    GgBorderLoad(); // the Game Gear's border picture, converted for the new mode
+}
+
+void ShowCursorForMode() {
+    PlatformWindow.SetCursorVisible(FullScreen != 1);
+}
+
+void FullScreenCommand() {
+    AudioStop();
+    const bool wasFull = FullScreen == 1;
+    DisplayClose();
+    if (!wasFull) {
+        if (!DisplayOpenFullScreen()) OpenWindowedSized();
+    } else {
+        OpenWindowedSized();
+        if (!DisplayOpen) DisplayOpenFullScreen();
+    }
+    ClearSurfaceNextFrames();
+    AppCheckVideoMenu();
+    GgBorderLoad();
+    ShowCursorForMode();
+}
+
+void VSyncCommand() {
+    AudioStop();
+    VSyncEnabled ^= 1;
+    if (FullScreen == 1) {
+        DisplayClose();
+        DisplayOpenFullScreen();
+    }
+    ClearSurfaceNextFrames();
+    AppCheckVideoMenu();
+    ShowMessage(VSyncEnabled ? "VSync Enabled" : "VSync Disabled");
+    GgBorderLoad();
+    ShowCursorForMode();
+}
+
+// ---- machines
+// ----------------------------------------------------------------------------------------------------
+void SelectRate(uint8_t rate) {
+    AppSelectMachine(CurrentMachine, CurrentCountry, rate, 0);
+    AppCheckSoundMenu();
+}
+
+void SelectCountry(Country country, const char* message) {
+    AppSelectMachine(CurrentMachine, static_cast<uint8_t>(country), CurrentWaveFormat, 0);
+    AppCheckCountryMenu();
+    ShowMessage("%s", message);
+}
+
+void LoadGenesisCommand() {
+    if (AppEnterModal()) {
+        // A running Genesis keeps its patch codes in their file before another image is chosen.
+        if (Running(MachineKind::Genesis) && AppMachines[1].StopMachine) AppMachines[1].StopMachine();
+        if (RomOpenGenesisDialog()) {
+            AppShutdownMachine();
+            AppSelectMachine(MachineKind::Genesis, CurrentCountry, CurrentWaveFormat, 0);
+            if (Running(MachineKind::Genesis)) {
+                RomLoadGenesis();
+                AppHardReset();
+                ShowMessage(Usa() ? "Genesis Startup" : "MegaDrive Startup");
+            }
+        }
+    }
+    AppLeaveModal();
+}
+
+// File > Load SMS ROM (model 0) and Load Game Gear ROM (model 1); the model that runs is the file's.
+void LoadSmsCommand(uint8_t model) {
+    if (AppEnterModal() && RomOpenSmsDialog(model)) {
+        AppShutdownMachine();
+        AppSmsImagePath[0] = '\0';
+        AppSelectMachine(MachineKind::MasterSystem, CurrentCountry, CurrentWaveFormat, 0);
+        if (Running(MachineKind::MasterSystem)) {
+            RomLoadSms();
+            if (RomSize == 0) {
+                // The loader has said why the file is unfit; no empty cartridge is left running.
+                AppSelectMachine(MachineKind::None, CurrentCountry, CurrentWaveFormat, 0);
+            } else {
+                std::snprintf(AppSmsImagePath, sizeof AppSmsImagePath, "%s", LoadFilePath);
+                SmsHardReset();
+                ShowMessage(SmsCurrentModel == SmsModel::GameGear ? "GameGear Startup"
+                                                                  : "Master System Startup");
+            }
+        }
+    }
+    AppLeaveModal();
+}
+
+// Stops whatever runs and powers the Sega CD up with a reset: its BIOS, then the disc of DiscSource.
+void StartSegaCd() {
+    AppShutdownMachine();
+    AppSelectMachine(MachineKind::SegaCd, CurrentCountry, CurrentWaveFormat, 1);
+    if (!Running(MachineKind::SegaCd)) return;
+    AppUpdateTitle(); // the disc, when one was identified, has named itself already
+    ShowMessage(Usa() ? "SegaCD Startup" : "MegaCD Startup");
+}
+
+void LoadSegaCdCommand() {
+    if (AppEnterModal()) {
+        DiscCloseImage();
+        // With the tray open the running machine reads the new disc when the tray closes.
+        if (RomOpenSegaCdImageDialog() && !(Running(MachineKind::SegaCd) && (DiscStatus & 0x40)))
+            StartSegaCd();
+    }
+    AppLeaveModal();
+}
+
+void BootCdDriveCommand() {
+    DiscSource = DiscSourceKind::Drive;
+    AppShutdownMachine();
+    DiscCloseImage();
+    StartSegaCd();
+}
+
+void SelectDrive(int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= AspiDriveCount) return;
+    std::snprintf(DefaultDrive, sizeof DefaultDrive, "%s", AspiDriveList[index]);
+    AppCheckDriveMenu();
+}
+
+void Toggle(uint8_t& setting, const char* on, const char* off) {
+    setting ^= 1;
+    AppCheckOptionsMenu();
+    ShowMessage("%s", setting ? on : off);
+}
+
+void RunCommand(int id) {
+    if (id >= kCmdDriveFirst && id < kCmdDriveFirst + 16) return SelectDrive(id - kCmdDriveFirst);
+    if (id >= kCmdStateSlotFirst && id < kCmdStateSlotFirst + 10) return SelectSlot(id - kCmdStateSlotFirst);
+    if (id >= kCmdCountryOrderFirst && id < kCmdCountryOrderFirst + 6) {
+        CountryOrder = static_cast<uint8_t>(id - kCmdCountryOrderFirst);
+        AppCheckCountryMenu();
+        return;
+    }
+    switch (id) {
+    case kCmdLoadGenesis: LoadGenesisCommand(); break;
+    case kCmdLoadMasterSystem: LoadSmsCommand(0); break;
+    case kCmdLoadGameGear: LoadSmsCommand(1); break;
+    case kCmdLoadSegaCd: LoadSegaCdCommand(); break;
+    case kCmdBootCdDrive: BootCdDriveCommand(); break;
+    case kCmdLoadRamCart:
+        if (AppEnterModal()) SramLoadRamCart();
+        AppLeaveModal();
+        break;
+    case kCmdCreateRamCart:
+        if (AppEnterModal()) SramNewRamCart();
+        AppLeaveModal();
+        break;
+    case kCmdReset:
+        if (Running(MachineKind::SegaCd))
+            StartSegaCd();
+        else
+            AppSoftReset();
+        break;
+    case kCmdPowerOff:
+        AppSelectMachine(MachineKind::None, CurrentCountry, CurrentWaveFormat, 0);
+        DisplayClearBackBuffer();
+        DisplayPresent();
+        break;
+    case kCmdHardReset:
+        if (Running(MachineKind::SegaCd))
+            StartSegaCd();
+        else
+            AppHardReset();
+        break;
+    case kCmdGameGenie:
+        if (AppEnterModal()) {
+            if (Running(MachineKind::Genesis))
+                PlatformWindow.PatchDialog();
+            else
+                NotImplemented("Game Genie currently works for Genesis/MegaDrive only.");
+        }
+        AppLeaveModal();
+        break;
+    case kCmdLoadStateFile: StateCommand(255, false, true); break;
+    case kCmdSaveStateFile: StateCommand(255, true, true); break;
+    case kCmdQuickLoad: StateCommand(StateSlot, false, false); break;
+    case kCmdQuickSave: StateCommand(StateSlot, true, false); break;
+    case kCmdStateSlotNext: SelectSlot(StateSlot >= 9 ? 0 : StateSlot + 1); break;
+    case kCmdStateSlotPrevious: SelectSlot(StateSlot == 0 || StateSlot > 9 ? 9 : StateSlot - 1); break;
+    case kCmdExit: AppDestroyWindow(); break;
+    case kCmdCountryUsa: SelectCountry(Country::Usa, "Country set to USA"); break;
+    case kCmdCountryJapan: SelectCountry(Country::Japan, "Country set to JAP"); break;
+    case kCmdCountryEurope: SelectCountry(Country::Europe, "Country set to EUR"); break;
+    case kCmdCountryAutoDetect:
+        CountryAutoDetect ^= 1;
+        AppCheckCountryMenu();
+        ShowMessage(CountryAutoDetect ? "Country AutoDetect ON" : "Country AutoDetect OFF");
+        break;
+    case kCmdRenderNormal: RenderModeCommand(RenderMode::Normal, "NORMAL Render Mode"); break;
+    case kCmdRenderDouble: RenderModeCommand(RenderMode::Double, "DOUBLE Render Mode"); break;
+    case kCmdRenderScanlines: RenderModeCommand(RenderMode::Scanlines, "SCANLINES Render Mode"); break;
+    case kCmdRenderTv: RenderModeCommand(RenderMode::Tv, "TV Render Mode"); break;
+    case kCmdFullScreen: FullScreenCommand(); break;
+    case kCmdVSync: VSyncCommand(); break;
+    case kCmdSound11025:
+        SoundSuperHQ = 0;
+        SelectRate(0);
+        ShowMessage("11025hz Sound Selected");
+        break;
+    case kCmdSound22050:
+        SoundSuperHQ = 0;
+        SelectRate(1);
+        ShowMessage("22050hz Sound Selected");
+        break;
+    case kCmdSound44100:
+        SelectRate(2);
+        ShowMessage("44100hz Sound Selected");
+        break;
+    case kCmdSoundSuperHq:
+        SoundSuperHQ ^= 1;
+        SelectRate(2);
+        ShowMessage(SoundSuperHQ ? "SuperHQ Sound Enabled" : "SuperHQ Sound Disabled");
+        break;
+    case kCmdSoundOverdrive:
+        SoundOverdrive ^= 1;
+        AppCheckSoundMenu();
+        ShowMessage(SoundOverdrive ? "Sound Overdrive Enabled" : "Sound Overdrive Disabled");
+        break;
+    case kCmdWavLog: LogCommand(true); break;
+    case kCmdVgmLog: LogCommand(false); break;
+    case kCmdConfiguration:
+        if (AppEnterModal()) ConfigShowPropertySheet();
+        AppLeaveModal();
+        break;
+    case kCmdPerfectSync: Toggle(PerfectSync, "Perfect Sync Enabled", "Perfect Sync Disabled"); break;
+    case kCmdFps: Toggle(FPSEnabled, "FPS Display Enabled", "FPS Display Disabled"); break;
+    case kCmdLed: Toggle(LEDEnabled, "LED Display Enabled", "LED Display Disabled"); break;
+    case kCmdAlternateTiming:
+        AlternateTiming ^= 1;
+        if (!AudioBufferPresent) AlternateTiming = 1;
+        AppCheckOptionsMenu();
+        AudioStop();
+        ShowMessage(AlternateTiming == 1 ? "Alternate Timing Enabled" : "Standard Timing Enabled");
+        break;
+    case kCmdAbout:
+        if (AppEnterModal()) AppAboutProc();
+        AppLeaveModal();
+        break;
+    default: break;
+    }
+}
+
+void Check(int command, bool checked) {
+    PlatformWindow.SetMenuCheck(command, checked);
+}
+
+long DefaultProcedure(AppMessage message) {
+    if (message == AppMessage::Close) AppDestroyWindow();
+    return 0;
+}
+
+} // namespace
+
+long AppWindowProc(AppMessage message, long first, long second) {
+    switch (message) {
+    case AppMessage::Create: AppMinimized = 0; return 0;
+    case AppMessage::Destroy:
+        MainWindowExists = false;
+        AppQuitPosted = true;
+        return 0;
+    case AppMessage::Move:
+    case AppMessage::Activate: return 0;
+    case AppMessage::Size:
+        if (first == kAppSizeMinimized) {
+            AppMinimized = 1;
+            AudioStop();
+        } else if (first == kAppSizeRestored || first == kAppSizeMaximized) {
+            AppMinimized = 0;
+            DisplayRestoreSurfaces();
+            AudioRestore();
+            InputReacquireKeyboard();
+        }
+        return 0;
+    case AppMessage::Paint:
+        AppInPaint = 1;
+        DisplayPresent();
+        AppInPaint = 0;
+        return 0;
+    case AppMessage::ContextMenu:
+        if (AppEnterModal())
+            PlatformWindow.ShowPopupMenu(static_cast<int16_t>(first), static_cast<int16_t>(second));
+        AppLeaveModal();
+        return DefaultProcedure(message);
+    case AppMessage::Command: RunCommand(static_cast<int>(first)); return 0;
+    case AppMessage::SysCommand:
+        if (first == kSysSize || first == kSysMove || first == kSysMaximize || first == kSysMonitorPower)
+            return 1;
+        return DefaultProcedure(message);
+    case AppMessage::EnterMenuLoop:
+    case AppMessage::EnterSizeMove: AudioStop(); return 0;
+    case AppMessage::Close: return DefaultProcedure(message);
+    }
+    return 0;
+}
+
+bool AppTranslateAccelerator(int virtualKey, int modifiers, int pcScanCode) {
+    if (virtualKey == 0) return false;
+    // A key that plays a pad control is the game's while it runs (right Ctrl is pad 2's Start by default,
+    // and would otherwise turn pad 1's A into Ctrl+A).
+    if (CurrentMachine != MachineKind::None && pcScanCode != 0) {
+        for (int c = 0; c < 12; ++c)
+            if (Player1Keys[c] == pcScanCode || Player2Keys[c] == pcScanCode) return false;
+    }
+    for (const AppAccelerator& a : AppAccelerators) {
+        if (a.Key == virtualKey && a.Modifiers == modifiers) {
+            AppAcceleratorTarget(AppMessage::Command, a.Command, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+int AppEnterModal() {
+    AudioStop();
+    if (FullScreen != 1) return 1;
+    if (CurrentRenderMode == static_cast<uint8_t>(RenderMode::Normal)) return 0;
+    PlatformWindow.SetCursorVisible(true);
+    return 1;
+}
+
+void AppLeaveModal() {
+    if (FullScreen != 1) return;
+    ClearSurfaceNextFrames();
+    PlatformWindow.SetCursorVisible(false);
+}
+
+void AppFormatTitle(char* out, size_t size) {
+    size_t at = static_cast<size_t>(std::snprintf(out, size, "Talo Velmora QX R2 "));
+    auto append = [&](const char* text) {
+        if (at < size) at += static_cast<size_t>(std::snprintf(out + at, size - at, "%s", text));
+    };
+    switch (CurrentMachine) {
+    case MachineKind::None: append("- no game running"); break;
+    case MachineKind::Genesis: append(Usa() ? "- Genesis" : "- MegaDrive"); break;
+    case MachineKind::SegaCd: append(Usa() ? "- SegaCD" : "- MegaCD"); break;
+    case MachineKind::MasterSystem:
+        if (SmsVdpCurrentMode != SmsVdpMode::Mode4)
+            append("- Sega Game 1000");
+        else
+            append(SmsCurrentModel == SmsModel::GameGear ? "- GameGear" : "- Master System");
+        break;
+    }
+    int last = 0;
+    for (int i = 46; i >= 1; --i) {
+        if (GameName[i] != ' ') {
+            last = i;
+            break;
+        }
+    }
+    if (last == 0) return;
+    append(" - ");
+    // The header's name bytes are Latin-1; control characters are shown as '?'.
+    for (int i = 0; i <= last && at + 1 < size; ++i) {
+        const auto c = static_cast<uint8_t>(GameName[i]);
+        out[at++] = static_cast<char>(c < 0x20 || (c >= 0x7F && c < 0xA0) ? '?' : c);
+    }
+    if (at < size) out[at] = '\0';
+}
+
+void AppUpdateTitle() {
+    char title[160];
+    AppFormatTitle(title, sizeof title);
+    PlatformWindow.SetTitle(title);
+}
+
+void AppCheckStateSlotMenu() {
+    for (int i = 0; i < 10; ++i)
+        Check(kCmdStateSlotFirst + i, StateSlot == i);
+}
+
+void AppCheckCountryMenu() {
+    if (CurrentCountry <= 2) {
+        Check(kCmdCountryUsa, CurrentCountry == 0);
+        Check(kCmdCountryJapan, CurrentCountry == 1);
+        Check(kCmdCountryEurope, CurrentCountry == 2);
+    }
+    Check(kCmdCountryAutoDetect, CountryAutoDetect != 0);
+    for (int i = 0; i < 6; ++i)
+        Check(kCmdCountryOrderFirst + i, CountryOrder == i);
+}
+
+void AppCheckVideoMenu() {
+    if (CurrentRenderMode <= 3) {
+        Check(kCmdRenderNormal, CurrentRenderMode == 0);
+        Check(kCmdRenderDouble, CurrentRenderMode == 1);
+        Check(kCmdRenderScanlines, CurrentRenderMode == 2);
+        Check(kCmdRenderTv, CurrentRenderMode == 3);
+    }
+    Check(kCmdFullScreen, FullScreen == 1);
+    Check(kCmdVSync, VSyncEnabled == 1);
+}
+
+void AppCheckSoundMenu() {
+    if (CurrentWaveFormat <= 2) {
+        Check(kCmdSound11025, CurrentWaveFormat == 0);
+        Check(kCmdSound22050, CurrentWaveFormat == 1);
+        Check(kCmdSound44100, CurrentWaveFormat == 2);
+    }
+    Check(kCmdSoundOverdrive, SoundOverdrive != 0);
+    Check(kCmdSoundSuperHq, SoundSuperHQ != 0);
+}
+
+void AppCheckDriveMenu() {
+    for (int i = 0; i < 16; ++i)
+        Check(kCmdDriveFirst + i,
+              static_cast<uint32_t>(i) < AspiDriveCount && strcasecmp(AspiDriveList[i], DefaultDrive) == 0);
+    AspiSelectDrive();
+}
+
+void AppBuildDriveMenu() {
+    for (uint32_t i = 0; i < 16; ++i)
+        PlatformWindow.SetMenuText(kCmdDriveFirst + static_cast<int>(i),
+                                   i < AspiDriveCount ? AspiDriveList[i] : nullptr);
+}
+
+void AppCheckOptionsMenu() {
+    Check(kCmdPerfectSync, PerfectSync != 0);
+    Check(kCmdFps, FPSEnabled != 0);
+    Check(kCmdLed, LEDEnabled != 0);
+    Check(kCmdAlternateTiming, AlternateTiming != 0);
+}
+
+void AppCheckAllMenus() {
+    AppCheckStateSlotMenu();
+    AppCheckCountryMenu();
+    AppCheckVideoMenu();
+    AppCheckSoundMenu();
+    AppCheckDriveMenu();
+    AppCheckOptionsMenu();
+}
+
+void AppAboutProc() {
+    static const char kAboutText[] =
+        "Talo Velmora QX R2 (built " __DATE__ ")\n\n"
+        "Written from the hardware up by the Talo developers.\n"
+        "A Genesis / Mega Drive, Sega CD and Master System emulator.\n\n"
+        "Thanks to everyone who documented these machines and wrote test programs for them.\n\n"
+        "For the players who kept their cartridges.";
+    uint8_t* sound = ZipLoadEntry("TALO.WAV", nullptr);
+    const uint32_t length = sound ? ZipEntrySize("TALO.WAV", nullptr) : 0;
+    PlatformWindow.About(kAboutText, sound, length);
+    std::free(sound);
+}
+
+bool AppCreateMainWindow() {
+    if (!PlatformWindow.Create("Talo", AppMenuDescription, AppMenuEntryCount, AppWindowProc)) return false;
+    MainWindowExists = true;
+    AppQuitPosted = false;
+    // Menu items of the machines not built into this program stay disabled.
+    const bool sms = Built(MachineKind::MasterSystem), cd = Built(MachineKind::SegaCd);
+    PlatformWindow.SetMenuEnabled(kCmdLoadMasterSystem, sms);
+    PlatformWindow.SetMenuEnabled(kCmdLoadGameGear, sms);
+    for (int id : {kCmdLoadSegaCd, kCmdBootCdDrive, kCmdLoadRamCart, kCmdCreateRamCart})
+        PlatformWindow.SetMenuEnabled(id, cd);
+    for (int i = 0; i < 16; ++i)
+        PlatformWindow.SetMenuEnabled(kCmdDriveFirst + i, cd);
+    return true;
+}
+
+bool AppMainWindowExists() {
+    return MainWindowExists;
+}
+
+void AppDestroyWindow() {
+    if (!MainWindowExists) return;
+    PlatformWindow.Destroy();
+    // A platform whose window goes without telling (the tests' fakes) still ends the loop.
+    MainWindowExists = false;
+    AppQuitPosted = true;
+}

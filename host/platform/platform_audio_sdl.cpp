@@ -1,0 +1,133 @@
+// Sound on SDL2: the device pulls from our own looping buffer of eight one-frame segments. The play
+// cursor is the byte the device takes next; the write cursor stands one device period ahead of it, the
+// end of what the device has already taken. Both are read and the buffer written under the device lock.
+#include <SDL.h>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "host/platform/platform_internal.h"
+
+namespace {
+
+SDL_AudioDeviceID Device = 0;
+std::vector<uint8_t> Ring;      // the looping buffer
+uint32_t PlayCursor = 0;        // next byte the device takes
+uint32_t DevicePeriodBytes = 0; // bytes the device takes per call
+uint32_t SegmentBytes = 0;      // an eighth of the buffer
+bool AudioSubsystem = false;
+
+SDL_AudioDeviceID WavDevice = 0; // the about box's sound
+
+void Pull(void*, Uint8* stream, int length) {
+    if (Ring.empty()) {
+        std::memset(stream, 0, static_cast<size_t>(length));
+        return;
+    }
+    const uint32_t size = static_cast<uint32_t>(Ring.size());
+    const uint32_t segmentBefore = PlayCursor / SegmentBytes;
+    uint32_t done = 0;
+    while (done < static_cast<uint32_t>(length)) {
+        const uint32_t run = std::min(static_cast<uint32_t>(length) - done, size - PlayCursor);
+        std::memcpy(stream + done, Ring.data() + PlayCursor, run);
+        done += run;
+        PlayCursor = (PlayCursor + run) % size;
+    }
+    // A new segment under the play cursor: the main loop has frames to run.
+    if (PlayCursor / SegmentBytes != segmentBefore) PlatformWakeMainThread();
+}
+
+void Close() {
+    if (Device) SDL_CloseAudioDevice(Device);
+    Device = 0;
+    Ring.clear();
+    PlayCursor = 0;
+}
+
+bool Open(int rate, uint32_t bufferBytes) {
+    Close();
+    if (!AudioSubsystem || bufferBytes < 32 || bufferBytes % 32 != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    // A device period of at most half a frame, so the play cursor moves in small steps.
+    const uint32_t framePairs = bufferBytes / 32;
+    uint16_t samples = 16;
+    while (samples * 2u <= framePairs / 2 && samples < 4096)
+        samples = static_cast<uint16_t>(samples * 2);
+    want.samples = samples;
+    want.callback = Pull;
+    SDL_AudioSpec have{};
+    Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!Device) return false;
+    Ring.assign(bufferBytes, 0);
+    SegmentBytes = bufferBytes / 8;
+    DevicePeriodBytes = static_cast<uint32_t>(have.samples) * 4;
+    PlayCursor = 0;
+    return true;
+}
+
+void Play() {
+    if (Device) SDL_PauseAudioDevice(Device, 0);
+}
+
+void Stop() {
+    if (Device) SDL_PauseAudioDevice(Device, 1);
+}
+
+bool Cursors(uint32_t* play, uint32_t* write) {
+    if (!Device) return false;
+    SDL_LockAudioDevice(Device);
+    *play = PlayCursor;
+    *write = static_cast<uint32_t>((PlayCursor + DevicePeriodBytes) % Ring.size());
+    SDL_UnlockAudioDevice(Device);
+    return true;
+}
+
+bool Write(uint32_t offset, const uint8_t* data, uint32_t length) {
+    if (!Device || offset > Ring.size() || length > Ring.size() - offset) return false;
+    SDL_LockAudioDevice(Device);
+    std::memcpy(Ring.data() + offset, data, length);
+    SDL_UnlockAudioDevice(Device);
+    return true;
+}
+
+void Clear() {
+    if (!Device) return;
+    SDL_LockAudioDevice(Device);
+    std::fill(Ring.begin(), Ring.end(), 0);
+    SDL_UnlockAudioDevice(Device);
+}
+
+} // namespace
+
+void PlatformPlayWav(const uint8_t* data, uint32_t length) {
+    if (WavDevice) SDL_CloseAudioDevice(WavDevice);
+    WavDevice = 0;
+    if (!data || !AudioSubsystem) return;
+    SDL_AudioSpec spec{};
+    Uint8* samples = nullptr;
+    Uint32 sampleBytes = 0;
+    SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(length));
+    if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &samples, &sampleBytes)) return;
+    spec.callback = nullptr;
+    WavDevice = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    if (WavDevice) {
+        SDL_QueueAudio(WavDevice, samples, sampleBytes);
+        SDL_PauseAudioDevice(WavDevice, 0);
+    }
+    SDL_FreeWAV(samples);
+}
+
+void PlatformInstallAudio() {
+    AudioSubsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    PlatformAudio = {Open, Close, Play, Stop, Cursors, Write, Clear};
+}
+
+void PlatformUninstallAudio() {
+    PlatformPlayWav(nullptr, 0);
+    Close();
+    if (AudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    AudioSubsystem = false;
+}

@@ -1,0 +1,84 @@
+// The display on Qt: a 16-bit back surface (QImage in RGB 5-6-5, or 5-5-5 when asked for), locked as
+// pixel pointer and pitch, shown by copying the drawn rectangle into the picture the window paints.
+// Full screen covers the desktop at its own size and scales the picture, aspect kept, on black: a Linux
+// desktop cannot switch its display mode for us.
+#include <QMenuBar>
+
+#include "common/machine_types.h"
+#include "host/platform/platform.h"
+#include "host/platform/platform_internal.h"
+
+QImage PlatformBackSurface;
+QImage PlatformFrontPicture;
+
+namespace {
+
+uint8_t SurfaceFormatWanted = static_cast<uint8_t>(SurfaceFormat::Rgb565);
+bool SurfaceLocked = false;
+
+bool Open(int width, int height, bool fullScreen, uint8_t* format) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    if (!window) return false;
+    const bool rgb555 = SurfaceFormatWanted == static_cast<uint8_t>(SurfaceFormat::Rgb555);
+    PlatformBackSurface = QImage(width, height, rgb555 ? QImage::Format_RGB555 : QImage::Format_RGB16);
+    if (PlatformBackSurface.isNull()) return false;
+    PlatformBackSurface.fill(0);
+    *format = static_cast<uint8_t>(rgb555 ? SurfaceFormat::Rgb555 : SurfaceFormat::Rgb565);
+    if (fullScreen) {
+        window->menuBar()->hide();
+        window->setMinimumSize(0, 0);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window->Picture->setMinimumSize(0, 0);
+        window->Picture->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window->showFullScreen();
+    } else {
+        window->menuBar()->show();
+        if (window->isFullScreen()) window->showNormal();
+        PlatformWindow.SetClientSize(width, height);
+        window->show();
+    }
+    return true;
+}
+
+void Close() {
+    SurfaceLocked = false;
+    PlatformBackSurface = QImage();
+}
+
+bool Lock(uint16_t** pixels, int32_t* pitch) {
+    if (PlatformBackSurface.isNull() || SurfaceLocked) return false;
+    SurfaceLocked = true;
+    *pixels = reinterpret_cast<uint16_t*>(PlatformBackSurface.bits());
+    *pitch = static_cast<int32_t>(PlatformBackSurface.bytesPerLine());
+    return true;
+}
+
+void Unlock() {
+    SurfaceLocked = false;
+}
+
+bool Blit(const int32_t* rect) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    if (!window || PlatformBackSurface.isNull()) return false;
+    const QRect source = QRect(QPoint(rect[0], rect[1]), QPoint(rect[2] - 1, rect[3] - 1))
+                             .intersected(PlatformBackSurface.rect());
+    if (source.isEmpty()) return false;
+    PlatformFrontPicture = PlatformBackSurface.copy(source);
+    // Queued: the window paints it when the event loop next runs; a paint in progress shows it now.
+    if (!window->Picture->Painting) window->Picture->update();
+    return true;
+}
+
+void Clear() {
+    if (!PlatformBackSurface.isNull()) PlatformBackSurface.fill(0);
+}
+
+} // namespace
+
+void PlatformSetSurfaceFormat(unsigned char format) {
+    SurfaceFormatWanted = format;
+}
+
+void PlatformInstallDisplay() {
+    PlatformDisplay = {Open, Close, Lock, Unlock, Blit, Clear};
+}

@@ -1,0 +1,352 @@
+// The main window on Qt Widgets: menus from the host's description, the right-click menu sharing them,
+// window events turned into the window procedure's messages, keys handed to the input layer and to the
+// host's accelerator table, message boxes and the about box.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "host/app_window.h"
+#include "host/platform/platform_internal.h"
+
+#include "host/platform/platform_input.h"
+
+PlatformMainWindow* PlatformWindowObject = nullptr;
+
+namespace {
+
+PlatformMainWindow* PendingDelete = nullptr;
+
+// Accelerator keys by PC virtual-key code; 0 for keys that no accelerator uses.
+int VirtualKeyFromQt(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Escape: return 0x1B;
+    default: return 0;
+    }
+}
+
+int ModifiersFromQt(const QKeyEvent& event) {
+    int modifiers = 0;
+    const Qt::KeyboardModifiers m = event.modifiers();
+    if (m & Qt::ShiftModifier || event.key() == Qt::Key_Backtab) modifiers |= kAppKeyShift;
+    if (m & Qt::ControlModifier) modifiers |= kAppKeyControl;
+    if (m & Qt::AltModifier) modifiers |= kAppKeyAlt;
+    return modifiers;
+}
+
+// Builds the menus of the description under parent; returns the entries used.
+int BuildMenu(PlatformMainWindow* window, QWidget* parent, const AppMenuEntry* menu, int count, int at,
+              std::vector<QMenu*>* topLevel) {
+    while (at < count) {
+        const AppMenuEntry& entry = menu[at++];
+        switch (entry.Kind) {
+        case AppMenuKind::End: return at;
+        case AppMenuKind::Separator:
+            if (auto* m = qobject_cast<QMenu*>(parent)) m->addSeparator();
+            break;
+        case AppMenuKind::Popup: {
+            auto* sub = new QMenu(QString::fromUtf8(entry.Text), parent);
+            if (auto* bar = qobject_cast<QMenuBar*>(parent)) {
+                bar->addMenu(sub);
+                if (topLevel) topLevel->push_back(sub);
+                QObject::connect(sub, &QMenu::aboutToShow, window,
+                                 [window] { window->Procedure(AppMessage::EnterMenuLoop, 0, 0); });
+            } else {
+                qobject_cast<QMenu*>(parent)->addMenu(sub);
+            }
+            at = BuildMenu(window, sub, menu, count, at, nullptr);
+            break;
+        }
+        case AppMenuKind::Item: {
+            QString text = QString::fromUtf8(entry.Text);
+            if (entry.Shortcut && entry.Shortcut[0])
+                text += QLatin1Char('\t') + QString::fromUtf8(entry.Shortcut);
+            auto* m = qobject_cast<QMenu*>(parent);
+            if (!m) break;
+            QAction* action = m->addAction(text);
+            action->setCheckable(true);
+            action->setChecked(false);
+            const int command = entry.Command;
+            QObject::connect(action, &QAction::triggered, window, [window, command, action] {
+                // Check marks are the host's: a click only sends the command.
+                action->setChecked(!action->isChecked());
+                window->Procedure(AppMessage::Command, command, 0);
+            });
+            window->Actions[command] = action;
+            break;
+        }
+        }
+    }
+    return at;
+}
+
+bool CreateWindow(const char* title, const AppMenuEntry* menu, int entries, AppWindowProcedure procedure) {
+    if (PlatformWindowObject) return false;
+    auto* window = new PlatformMainWindow(procedure);
+    window->setWindowTitle(QString::fromUtf8(title));
+    std::vector<QMenu*> topLevel;
+    BuildMenu(window, window->menuBar(), menu, entries, 0, &topLevel);
+    // The right-click menu: a title line, then the main menu's top-level menus themselves, so both
+    // show the same check marks.
+    window->Popup = new QMenu(window);
+    QAction* head = window->Popup->addAction(QStringLiteral("Talo"));
+    head->setEnabled(false);
+    for (QMenu* sub : topLevel)
+        window->Popup->addMenu(sub);
+    PlatformWindowObject = window;
+    procedure(AppMessage::Create, 0, 0);
+    return true;
+}
+
+void DestroyWindow() {
+    PlatformMainWindow* window = PlatformWindowObject;
+    if (!window) return;
+    window->hide();
+    PlatformWindowObject = nullptr;
+    window->Procedure(AppMessage::Destroy, 0, 0);
+    // Deleted from the main loop, outside the event handler that may have asked for it.
+    PendingDelete = window;
+}
+
+void DeletePending() {
+    delete PendingDelete;
+    PendingDelete = nullptr;
+}
+
+void SetTitle(const char* text) {
+    if (PlatformWindowObject) PlatformWindowObject->setWindowTitle(QString::fromLatin1(text));
+}
+
+void SetClientSize(int width, int height) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    if (!window || window->isFullScreen()) return;
+    window->Picture->setFixedSize(width, height);
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->adjustSize();
+    window->setFixedSize(window->sizeHint());
+}
+
+void SetMenuCheck(int command, bool checked) {
+    if (!PlatformWindowObject) return;
+    auto it = PlatformWindowObject->Actions.find(command);
+    if (it != PlatformWindowObject->Actions.end()) it->second->setChecked(checked);
+}
+
+void SetMenuEnabled(int command, bool enabled) {
+    if (!PlatformWindowObject) return;
+    auto it = PlatformWindowObject->Actions.find(command);
+    if (it != PlatformWindowObject->Actions.end()) it->second->setEnabled(enabled);
+}
+
+void SetMenuText(int command, const char* text) {
+    if (!PlatformWindowObject) return;
+    auto it = PlatformWindowObject->Actions.find(command);
+    if (it == PlatformWindowObject->Actions.end()) return;
+    it->second->setVisible(text != nullptr);
+    // A drive's name is shown as it stands, never as a mnemonic.
+    if (text) it->second->setText(QString::fromLatin1(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+void ShowPopupMenu(int x, int y) {
+    if (PlatformWindowObject) PlatformWindowObject->Popup->exec(QPoint(x, y));
+}
+
+void SetCursorVisible(bool visible) {
+    if (!PlatformWindowObject) return;
+    if (visible)
+        PlatformWindowObject->unsetCursor();
+    else
+        PlatformWindowObject->setCursor(Qt::BlankCursor);
+}
+
+void PumpMessages() {
+    DeletePending();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    DeletePending();
+}
+
+// Blocks in the event dispatcher until an event arrives, the wake-up of the sound output comes, or the
+// timer ends the wait.
+void WaitFor(int microseconds) {
+    DeletePending();
+    static QTimer* timer = nullptr;
+    if (!timer) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, [] {});
+    }
+    timer->start(std::max(1, microseconds / 1000));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    timer->stop();
+    DeletePending();
+}
+
+void WaitMessages(int timeoutMs) {
+    WaitFor(timeoutMs * 1000);
+}
+void WaitIdle(int microseconds) {
+    WaitFor(microseconds);
+}
+
+void MessageBox(const char* text, const char* caption, bool owned, bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon, QString::fromUtf8(caption),
+                    QString::fromUtf8(text), QMessageBox::Ok, owned ? PlatformWindowObject : nullptr);
+    box.exec();
+}
+
+// The about box closes only through its OK button.
+class AboutDialog : public QDialog {
+  public:
+    using QDialog::QDialog;
+    void reject() override {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+void About(const char* text, const uint8_t* sound, uint32_t soundLength) {
+    AboutDialog dialog(PlatformWindowObject);
+    dialog.setWindowTitle(QStringLiteral("About Talo"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(QString::fromUtf8(text), &dialog);
+    label->setObjectName(QStringLiteral("AboutText"));
+    layout->addWidget(label);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName(QStringLiteral("AboutOk"));
+    layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(0); });
+    if (sound) PlatformPlayWav(sound, soundLength);
+    dialog.exec();
+    PlatformPlayWav(nullptr, 0);
+}
+
+} // namespace
+
+PlatformMainWindow::PlatformMainWindow(AppWindowProcedure procedure) : Procedure(procedure) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFocusPolicy(Qt::StrongFocus);
+    Picture = new PlatformPictureWidget(this);
+    setCentralWidget(Picture);
+    Picture->setFixedSize(640, 480);
+}
+
+bool PlatformMainWindow::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool pressed = event->type() == QEvent::KeyPress;
+        const int scanCode = PlatformInputScanCodeFromQt(*key);
+        if (!key->isAutoRepeat()) PlatformInputKeyEvent(scanCode, pressed);
+        if (pressed) AppTranslateAccelerator(VirtualKeyFromQt(key->key()), ModifiersFromQt(*key), scanCode);
+        return true; // Tab and the other keys never move the focus
+    }
+    case QEvent::ShortcutOverride: event->accept(); return true;
+    case QEvent::WindowDeactivate:
+    case QEvent::FocusOut: PlatformInputFocusLost(); break;
+    case QEvent::WindowActivate: Procedure(AppMessage::Activate, 1, 0); break;
+    default: break;
+    }
+    return QMainWindow::event(event);
+}
+
+void PlatformMainWindow::closeEvent(QCloseEvent* event) {
+    // The window procedure decides; its default destroys the window.
+    event->ignore();
+    Procedure(AppMessage::Close, 0, 0);
+}
+
+void PlatformMainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        const int kind = isMinimized() ? kAppSizeMinimized : kAppSizeRestored;
+        Procedure(AppMessage::Size, kind, 0);
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void PlatformMainWindow::moveEvent(QMoveEvent*) {
+    Procedure(AppMessage::Move, 0, 0);
+}
+
+PlatformPictureWidget::PlatformPictureWidget(PlatformMainWindow* owner) : QWidget(owner), Owner(owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PlatformPictureWidget::paintEvent(QPaintEvent*) {
+    Painting = true;
+    Owner->Procedure(AppMessage::Paint, 0, 0);
+    Painting = false;
+    QPainter painter(this);
+    const QRect area = rect();
+    if (PlatformFrontPicture.isNull()) {
+        painter.fillRect(area, Qt::black);
+        return;
+    }
+    const QSize picture = PlatformFrontPicture.size();
+    if (picture == area.size()) {
+        painter.drawImage(0, 0, PlatformFrontPicture);
+        return;
+    }
+    // Full screen: the picture scaled to the screen with its aspect kept, on black.
+    const QSize scaled = picture.scaled(area.size(), Qt::KeepAspectRatio);
+    const QRect target((area.width() - scaled.width()) / 2, (area.height() - scaled.height()) / 2,
+                       scaled.width(), scaled.height());
+    painter.fillRect(area, Qt::black);
+    painter.drawImage(target, PlatformFrontPicture);
+}
+
+void PlatformPictureWidget::contextMenuEvent(QContextMenuEvent* event) {
+    const QPoint at = event->globalPos();
+    Owner->Procedure(AppMessage::ContextMenu, at.x(), at.y());
+}
+
+void PlatformWakeMainThread() {
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
+        dispatcher->wakeUp();
+}
+
+void PlatformInstallWindow() {
+    PlatformWindow.Create = CreateWindow;
+    PlatformWindow.Destroy = DestroyWindow;
+    PlatformWindow.SetTitle = SetTitle;
+    PlatformWindow.SetClientSize = SetClientSize;
+    PlatformWindow.SetMenuCheck = SetMenuCheck;
+    PlatformWindow.SetMenuEnabled = SetMenuEnabled;
+    PlatformWindow.ShowPopupMenu = ShowPopupMenu;
+    PlatformWindow.SetCursorVisible = SetCursorVisible;
+    PlatformWindow.PumpMessages = PumpMessages;
+    PlatformWindow.WaitMessages = WaitMessages;
+    PlatformWindow.WaitIdle = WaitIdle;
+    PlatformWindow.MessageBox = MessageBox;
+    PlatformWindow.About = About;
+    PlatformWindow.PatchDialog = PlatformShowPatchDialog;
+    PlatformWindow.SetMenuText = SetMenuText;
+}
+
+void PlatformUninstallWindow() {
+    if (PlatformWindowObject) {
+        delete PlatformWindowObject;
+        PlatformWindowObject = nullptr;
+    }
+    DeletePending();
+}

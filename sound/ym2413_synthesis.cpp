@@ -1,0 +1,439 @@
+// The YM2413's synthesis: envelopes, operators with feedback and vibrato, melody channels and the five
+// rhythm voices, rendered by stretches into SoundMixBuffer (mono: both sides get the same sum).
+#include <algorithm>
+
+#include "common/shared_state.h"
+#include "sound/sound_mix.h"
+#include "sound/ym2413.h"
+
+int32_t Ym2413SamplesDone = 0;
+uint32_t Ym2413StretchLength = 0;
+
+namespace {
+
+constexpr uint32_t kSilentLevel = 255 + 127;
+
+// Per stretch: the levels an operator's envelope gives each sample, and the modulator's output.
+uint16_t OperatorLevels[kSoundMixPairs];
+int32_t WorkBuffer[kSoundMixPairs];
+
+struct ChannelPitch {
+    uint32_t fnum;  // 9 bits
+    uint32_t block; // 0-7
+    uint8_t blockKey;
+};
+
+ChannelPitch PitchOf(int channel) {
+    const uint8_t hi = Ym2413Registers.BlockKey[channel];
+    return {static_cast<uint32_t>((hi & 1) << 8 | Ym2413Registers.FnumLow[channel]),
+            static_cast<uint32_t>((hi >> 1) & 7), hi};
+}
+
+uint32_t PhaseIncrement(const ChannelPitch& pitch, const Ym2413OperatorParameters& p,
+                        uint8_t vibratoPosition) {
+    uint32_t x = (static_cast<uint32_t>(pitch.blockKey) << 8 | (pitch.fnum & 0xFF)) << 1;
+    if (p.Vibrato) x += static_cast<uint32_t>(Ym2413PmTable[pitch.fnum >> 6][vibratoPosition & 7]);
+    const uint32_t index = x & 0x3FF, block = (x >> 10) & 7;
+    uint32_t v = Ym2413FnumSteps[index];
+    v = p.Multiple == 0 ? v >> 1 : v * Ym2413Registers.Multipliers[p.Multiple];
+    return v >> (7 - block);
+}
+
+uint32_t ScaledRate(uint32_t rate, uint32_t keyScale) {
+    return rate == 0 ? 0 : std::min<uint32_t>(63, 4 * rate + keyScale);
+}
+
+// The attenuation written for a silent sample: with any total level it lies past the audible levels
+// (16 x 176 = 2816 is the first silent pair), so it reads zero as the silent level 255 + 127 does.
+constexpr uint16_t kSilentAttenuation = 255;
+
+void Fill(uint16_t* out, uint32_t from, uint32_t n, uint16_t value) {
+    for (uint32_t i = from; i < n; ++i)
+        out[i] = value;
+}
+
+// The working LFOs n samples past the saved state, as n steps of the per-sample rules: every operator
+// runs them from the saved state, so the stretch ends with them here.
+void AdvanceLfos(uint32_t n) {
+    Ym2413LfoRecord& lfo = Ym2413LfoWorking;
+    const uint64_t tremolo = uint64_t{Ym2413LfoSaved.TremoloPhase} + uint64_t{Ym2413AmStep} * n;
+    lfo.TremoloPhase = static_cast<uint32_t>(tremolo);
+    lfo.TremoloPosition = static_cast<uint8_t>((Ym2413LfoSaved.TremoloPosition + (tremolo >> 32)) % 210);
+    const uint64_t vibrato = uint64_t{Ym2413LfoSaved.VibratoPhase} + uint64_t{Ym2413PmStep} * n;
+    lfo.VibratoPhase = static_cast<uint32_t>(vibrato);
+    lfo.VibratoPosition = static_cast<uint8_t>((Ym2413LfoSaved.VibratoPosition + (vibrato >> 32)) & 7);
+}
+
+// The samples of the stretch before the vibrato's first position change: that change falls on sample
+// VibratoSteady (none in the stretch when VibratoSteady >= its length).
+uint32_t VibratoSteady = 0;
+
+// Advances the counter sample by sample from i, writing each sample's attenuation (through the attack
+// curve in the attack), until it reaches limit; the sample that reached it (n when none did).
+template <bool kAttack>
+uint32_t StepUntil(uint16_t* out, uint32_t i, uint32_t n, uint32_t& c, uint32_t step, uint32_t limit,
+                   bool& audible) {
+    for (; i < n; ++i) {
+        c += step;
+        if (c >= limit) return i;
+        out[i] = static_cast<uint16_t>(kAttack ? Ym2413AttackCurve[c >> 22] >> 22 : c >> 22);
+        audible = true;
+    }
+    return n;
+}
+
+// Runs the operator's envelope over n samples into OperatorLevels (0.375 dB steps, total level and
+// tremolo included). melodyModulator: the release rate is 0. The counter advances before each sample
+// is produced; a state that ends on a sample hands the same sample to the next state. False when every
+// sample is silent.
+bool RunEnvelope(Ym2413Operator& op, const Ym2413OperatorParameters& p, const ChannelPitch& pitch,
+                 uint8_t sustainBit, bool melodyModulator, uint32_t n) {
+    const uint32_t keyScale = Ym2413RateKeyScale[(p.KeyScaleRate ? 16 : 0) + (pitch.blockKey & 0x0F)];
+    const uint32_t attack = ScaledRate(p.AttackRate, keyScale);
+    const uint32_t decay = ScaledRate(p.DecayRate, keyScale);
+    const uint32_t sustainRate = p.Sustained ? 0 : ScaledRate(p.ReleaseRate, keyScale);
+    uint32_t release = sustainBit    ? ScaledRate(5, keyScale)
+                       : p.Sustained ? ScaledRate(p.ReleaseRate, keyScale)
+                                     : ScaledRate(7, keyScale);
+    if (melodyModulator) release = 0;
+    const uint32_t threshold = static_cast<uint32_t>(p.SustainLevel * 8) << 22;
+    uint32_t total = p.BaseLevel;
+    if (p.KeyScaleLevel) total += Ym2413KslTable[pitch.block][pitch.fnum >> 5] >> (3 - p.KeyScaleLevel);
+    total = std::min<uint32_t>(total, 127);
+
+    uint16_t* out = OperatorLevels;
+    uint32_t& c = op.EnvelopeCounter;
+    bool audible = false;
+    uint32_t i = 0;
+    while (i < n) {
+        switch (op.EnvelopeState) {
+        case kYm2413Damp: {
+            const uint32_t step = Ym2413DecayIncrements[52];
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            if (i == n) break;
+            op.EnvelopeState = kYm2413Attack;
+            c = 0;
+            op.Phase = 0;
+            break;
+        }
+        case kYm2413Attack: {
+            const uint32_t step = Ym2413AttackIncrements[attack];
+            if (step == 0) {
+                c = kYm2413EnvelopeBottom;
+                Fill(out, i, n, kSilentAttenuation);
+                i = n;
+                break;
+            }
+            i = StepUntil<true>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            if (i == n) break;
+            op.EnvelopeState = kYm2413Decay;
+            c = 0;
+            break;
+        }
+        case kYm2413Decay: {
+            const uint32_t step = Ym2413DecayIncrements[decay];
+            i = StepUntil<false>(out, i, n, c, step, threshold, audible);
+            if (i == n) break;
+            op.EnvelopeState = kYm2413Sustain;
+            c = threshold;
+            break;
+        }
+        case kYm2413Sustain: {
+            const uint32_t step = Ym2413DecayIncrements[sustainRate];
+            if (step == 0 && c < kYm2413EnvelopeBottom) {
+                Fill(out, i, n, static_cast<uint16_t>(c >> 22));
+                audible = true;
+                i = n;
+                break;
+            }
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            if (i == n) break;
+            c = kYm2413EnvelopeBottom;
+            Fill(out, i, n, kSilentAttenuation);
+            i = n;
+            break;
+        }
+        case kYm2413Release: {
+            const uint32_t step = Ym2413DecayIncrements[release];
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            if (i == n) break;
+            c = kYm2413EnvelopeBottom;
+            op.EnvelopeState = kYm2413Off;
+            Fill(out, i, n, kSilentAttenuation);
+            i = n;
+            break;
+        }
+        default:
+            Fill(out, i, n, kSilentAttenuation);
+            i = n;
+            break;
+        }
+    }
+
+    // The total level, and the tremolo, which every operator runs from the saved state.
+    if (!p.Tremolo) {
+        for (uint32_t k = 0; k < n; ++k)
+            out[k] = static_cast<uint16_t>(out[k] + total);
+        return audible;
+    }
+    uint32_t tremoloPhase = Ym2413LfoSaved.TremoloPhase;
+    uint8_t tremoloPosition = Ym2413LfoSaved.TremoloPosition;
+    for (uint32_t k = 0; k < n; ++k) {
+        out[k] = static_cast<uint16_t>(out[k] + total + (Ym2413AmTable[tremoloPosition] >> 1));
+        const uint32_t before = tremoloPhase;
+        tremoloPhase += Ym2413AmStep;
+        if (tremoloPhase < before) tremoloPosition = tremoloPosition >= 209 ? 0 : tremoloPosition + 1;
+    }
+    return audible;
+}
+
+inline int32_t Sample(uint32_t waveEntry, uint32_t level) {
+    return Ym2413AttenuationTable[waveEntry + 32 * level];
+}
+
+enum class Modulation { Carrier, Feedback, None };
+
+// The per-sample loop of a melody operator: vibrato steps (with the increment recomputed at each
+// vibrato position change), the waveform entry offset by the modulation, the level's amplitude.
+template <Modulation kMode>
+void OperatorLoop(Ym2413Operator& op, const Ym2413OperatorParameters& p, const ChannelPitch& pitch,
+                  const int32_t* in, int32_t* out, uint32_t n, int32_t* h, int feedback) {
+    const uint32_t* wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
+    uint32_t vibratoPhase = Ym2413LfoSaved.VibratoPhase;
+    uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
+    uint32_t phase = op.Phase, increment = op.PhaseIncrement;
+    const uint32_t pmStep = Ym2413PmStep;
+    int32_t h0 = h[0], h1 = h[1];
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t before = vibratoPhase;
+        vibratoPhase += pmStep;
+        if (vibratoPhase < before) {
+            increment = PhaseIncrement(pitch, p, vibratoPosition);
+            vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
+        }
+        int32_t m = 0;
+        if constexpr (kMode == Modulation::Carrier) m = 2 * in[i];
+        if constexpr (kMode == Modulation::Feedback) m = (h0 + h1) >> (8 - feedback);
+        const int32_t s = Sample(wave[((phase >> 16) + static_cast<uint32_t>(m)) & 0x3FF], OperatorLevels[i]);
+        if constexpr (kMode == Modulation::Feedback) {
+            h1 = h0;
+            h0 = s;
+        }
+        out[i] = s;
+        phase += increment;
+    }
+    if constexpr (kMode == Modulation::Feedback) {
+        h[0] = h0;
+        h[1] = h1;
+    }
+    op.Phase = phase;
+    op.PhaseIncrement = increment;
+}
+
+// The phase and the vibrato of an operator silent for the whole stretch: the same steps as the
+// per-sample loop, taken a run of samples between two vibrato position changes at a time.
+void AdvanceSilent(Ym2413Operator& op, const Ym2413OperatorParameters& p, const ChannelPitch& pitch,
+                   uint32_t n) {
+    if (VibratoSteady >= n) {
+        op.Phase += op.PhaseIncrement * n;
+        return;
+    }
+    uint64_t vibratoPhase = Ym2413LfoSaved.VibratoPhase;
+    uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
+    uint32_t phase = op.Phase, increment = op.PhaseIncrement;
+    const uint64_t pmStep = Ym2413PmStep;
+    constexpr uint64_t kWrap = uint64_t{1} << 32;
+    uint32_t left = n;
+    while (left > 0) {
+        // The run ends with the sample whose vibrato step carries past 2^32.
+        const uint64_t run = pmStep == 0 ? uint64_t{left} + 1 : (kWrap - vibratoPhase + pmStep - 1) / pmStep;
+        if (run > left) {
+            phase += increment * left;
+            vibratoPhase = (vibratoPhase + pmStep * left) & (kWrap - 1);
+            break;
+        }
+        const uint32_t k = static_cast<uint32_t>(run);
+        phase += increment * (k - 1);
+        vibratoPhase = vibratoPhase + pmStep * k - kWrap;
+        increment = PhaseIncrement(pitch, p, vibratoPosition);
+        vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
+        phase += increment;
+        left -= k;
+    }
+    op.Phase = phase;
+    op.PhaseIncrement = increment;
+}
+
+// A melody operator over n samples: out[i] its output; the carrier is phase-modulated by 2 x in[i], a
+// modulator with feedback by its own last two outputs; a carrier without input (in null) as its
+// modulator's zeros. False when it was silent throughout (out then holds nothing of use).
+bool RenderOperator(int channel, int slot, const ChannelPitch& pitch, const int32_t* in, int32_t* out,
+                    uint32_t n) {
+    Ym2413Operator& op = Ym2413Operators[channel][slot];
+    Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
+    const Ym2413OperatorParameters& p = voice.Operator[slot];
+    bool audible = false;
+    if (op.EnvelopeState != kYm2413Off) // else every sample silent, the envelope held
+        audible = RunEnvelope(op, p, pitch, pitch.blockKey & 0x20, slot == 0, n);
+    const int feedback = slot == 0 ? voice.Feedback : 0;
+    int32_t* h = voice.FeedbackHistory;
+    if (slot == 0 && feedback == 0) h[0] = h[1] = 0;
+    if (!audible) {
+        AdvanceSilent(op, p, pitch, n);
+        if (slot == 0 && feedback) {
+            // The history took n zero samples.
+            h[1] = n >= 2 ? 0 : h[0];
+            h[0] = 0;
+        }
+    } else if (slot == 1 && !in)
+        OperatorLoop<Modulation::None>(op, p, pitch, in, out, n, h, 0);
+    else if (slot == 1)
+        OperatorLoop<Modulation::Carrier>(op, p, pitch, in, out, n, h, 0);
+    else if (feedback)
+        OperatorLoop<Modulation::Feedback>(op, p, pitch, in, out, n, h, feedback);
+    else
+        OperatorLoop<Modulation::None>(op, p, pitch, in, out, n, h, 0);
+    return audible;
+}
+
+void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
+    int16_t* pair = SoundMixBuffer + 2 * d;
+    for (uint32_t i = 0; i < n; ++i, pair += 2) {
+        const int32_t sum = std::clamp(pair[0] + samples[i] * (1 << shift), -0x7FFF, 0x7FFF);
+        pair[0] = pair[1] = static_cast<int16_t>(sum);
+    }
+}
+
+// A channel with both operators off: silent throughout, so only its phases run and its modulator's
+// history takes n zeros. False when the channel has an operator to render.
+inline bool SkipOffChannel(int channel, const ChannelPitch& pitch, uint32_t n) {
+    Ym2413Operator* ops = Ym2413Operators[channel];
+    if (ops[0].EnvelopeState != kYm2413Off || ops[1].EnvelopeState != kYm2413Off) return false;
+    Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
+    AdvanceSilent(ops[0], voice.Operator[0], pitch, n);
+    AdvanceSilent(ops[1], voice.Operator[1], pitch, n);
+    int32_t* h = voice.FeedbackHistory;
+    h[1] = voice.Feedback && n < 2 ? h[0] : 0;
+    h[0] = 0;
+    return true;
+}
+
+// Renders the channel into WorkBuffer; false when its carrier was silent throughout.
+bool RenderMelody(int channel, const ChannelPitch& pitch, uint32_t n) {
+    if (SkipOffChannel(channel, pitch, n)) return false;
+    const bool modulated = RenderOperator(channel, 0, pitch, nullptr, WorkBuffer, n);
+    return RenderOperator(channel, 1, pitch, modulated ? WorkBuffer : nullptr, WorkBuffer, n);
+}
+
+uint32_t NoiseStep(uint32_t noise) {
+    if (noise & 1) noise ^= 0x800302;
+    return noise >> 1;
+}
+
+// The cymbal bits of the high hat and the top cymbal, from the two phases they share.
+bool CymbalBit(uint32_t phase7, uint32_t phase8) {
+    const uint32_t a = phase7 >> 16, b = phase8 >> 16;
+    const uint32_t res1 = (((a >> 2) ^ (a >> 7)) | (a >> 3)) & 1;
+    const uint32_t res2 = ((b >> 3) | (b >> 5)) & 1;
+    return res1 | res2;
+}
+
+enum class Voice { HighHat, SnareDrum, TopCymbal };
+
+// One of the noise and cymbal voices: its own operator's envelope and waveform, the shared phases of
+// channel 7's modulator and channel 8's carrier, and the noise; from their stored values.
+void RenderNoiseVoice(Voice voice, int32_t d, uint32_t n, int shift, const ChannelPitch& pitch7,
+                      const ChannelPitch& pitch8, uint32_t& phase7, uint32_t& phase8, uint32_t& noise) {
+    const int channel = voice == Voice::TopCymbal ? 8 : 7;
+    const int slot = voice == Voice::HighHat ? 0 : 1;
+    Ym2413Operator& op = Ym2413Operators[channel][slot];
+    const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
+    RunEnvelope(op, p, channel == 7 ? pitch7 : pitch8, (channel == 7 ? pitch7 : pitch8).blockKey & 0x20,
+                false, n);
+    const uint32_t* wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
+    const uint32_t step7 = Ym2413Operators[7][0].PhaseIncrement, step8 = Ym2413Operators[8][1].PhaseIncrement;
+    phase7 = Ym2413Operators[7][0].Phase;
+    phase8 = Ym2413Operators[8][1].Phase;
+    noise = Ym2413Noise;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t index;
+        switch (voice) {
+        case Voice::HighHat:
+            index = CymbalBit(phase7, phase8) ? 0x234 : 0xD0;
+            if (noise & 1) index = (index & 0x200) ? 0x2D0 : 0x34;
+            break;
+        case Voice::SnareDrum:
+            index = ((phase7 >> 16) & 0x100) ? 0x200 : 0x100;
+            if (noise & 1) index ^= 0x100;
+            break;
+        default: index = CymbalBit(phase7, phase8) ? 0x300 : 0x100; break;
+        }
+        WorkBuffer[i] = Sample(wave[index], OperatorLevels[i]);
+        phase7 += step7;
+        phase8 += step8;
+        if (voice != Voice::TopCymbal) noise = NoiseStep(noise);
+    }
+    MixMono(d, n, WorkBuffer, shift);
+}
+
+// The tom-tom: channel 8's modulator as a plain operator, without feedback or vibrato updates.
+void RenderTomTom(int32_t d, uint32_t n, int shift, const ChannelPitch& pitch8) {
+    Ym2413Operator& op = Ym2413Operators[8][0];
+    const Ym2413OperatorParameters& p = Ym2413Voices[8].Operator[0];
+    RunEnvelope(op, p, pitch8, pitch8.blockKey & 0x20, false, n);
+    const uint32_t* wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        WorkBuffer[i] = Sample(wave[(op.Phase >> 16) & 0x3FF], OperatorLevels[i]);
+        op.Phase += op.PhaseIncrement;
+    }
+    MixMono(d, n, WorkBuffer, shift);
+}
+
+void RenderStretch(int32_t d, uint32_t n) {
+    Ym2413StretchLength = n;
+    for (uint32_t i = 0; i < 2 * n; ++i)
+        SoundMixBuffer[2 * d + i] = 0;
+    ChannelPitch pitch[9];
+    for (int ch = 0; ch < 9; ++ch) {
+        pitch[ch] = PitchOf(ch);
+        for (int slot = 0; slot < 2; ++slot)
+            Ym2413Operators[ch][slot].PhaseIncrement =
+                PhaseIncrement(pitch[ch], Ym2413Voices[ch].Operator[slot], Ym2413LfoSaved.VibratoPosition);
+    }
+    const uint64_t toChange = (uint64_t{1} << 32) - Ym2413LfoSaved.VibratoPhase;
+    VibratoSteady =
+        Ym2413PmStep == 0
+            ? n
+            : static_cast<uint32_t>(std::min<uint64_t>(n, (toChange + Ym2413PmStep - 1) / Ym2413PmStep - 1));
+    const int overdrive = SoundOverdrive & 1;
+    const bool rhythm = Ym2413Registers.Rhythm & 0x20;
+    const int melodyChannels = rhythm ? 6 : 9;
+    for (int ch = 0; ch < melodyChannels; ++ch) {
+        if (!SkipOffChannel(ch, pitch[ch], n) && RenderMelody(ch, pitch[ch], n))
+            MixMono(d, n, WorkBuffer, 1 + overdrive);
+    }
+    if (rhythm) {
+        const int shift = 2 + overdrive;
+        if (RenderMelody(6, pitch[6], n)) MixMono(d, n, WorkBuffer, shift); // the bass drum
+        uint32_t phase7 = 0, phase8 = 0, noise = 0;
+        RenderNoiseVoice(Voice::HighHat, d, n, shift, pitch[7], pitch[8], phase7, phase8, noise);
+        RenderNoiseVoice(Voice::SnareDrum, d, n, shift, pitch[7], pitch[8], phase7, phase8, noise);
+        const uint32_t committedNoise = noise;
+        RenderTomTom(d, n, shift, pitch[8]);
+        RenderNoiseVoice(Voice::TopCymbal, d, n, shift, pitch[7], pitch[8], phase7, phase8, noise);
+        Ym2413Operators[7][0].Phase = phase7;
+        Ym2413Operators[8][1].Phase = phase8;
+        Ym2413Noise = committedNoise;
+    }
+    Ym2413SamplesDone += static_cast<int32_t>(n);
+    AdvanceLfos(n);
+    Ym2413LfoSaved = Ym2413LfoWorking;
+}
+
+} // namespace
+
+void Ym2413CatchUp() {
+    const uint32_t n = SoundStretchTo(Ym2413LineSamples, Ym2413SamplesDone);
+    if (n == 0) return;
+    RenderStretch(Ym2413SamplesDone, n);
+}

@@ -1,0 +1,224 @@
+// The real Qt window, surface and SDL sound buffer, under the offscreen platform and SDL's dummy driver.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "common/host_dialogs.h"
+#include "common/shared_state.h"
+#include "host/app_display.h"
+#include "host/app_machine.h"
+#include "host/app_main.h"
+#include "host/app_neighbours.h"
+#include "host/app_window.h"
+#include "host/audio_output.h"
+#include "host/platform/platform.h"
+#include "host/platform/platform_internal.h"
+#include "media/zip_reader.h"
+#include "platform_qt.h"
+
+namespace {
+
+std::vector<int> Commands;
+long RecordCommand(AppMessage message, long first, long) {
+    if (message == AppMessage::Command) Commands.push_back(static_cast<int>(first));
+    return 0;
+}
+
+class PlatformWindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        StartRealPlatform();
+        AppInstallMessageHook();
+        CurrentMachine = MachineKind::None;
+        FullScreen = 0;
+        CurrentRenderMode = 0;
+        ASSERT_TRUE(AppCreateMainWindow());
+        ASSERT_EQ(DisplayOpenWindowed(), 1);
+    }
+    void TearDown() override {
+        AppAcceleratorTarget = AppWindowProc;
+        DisplayClose();
+        AppDestroyWindow();
+        PlatformWindow.PumpMessages();
+        PlatformSetSurfaceFormat(0);
+        PlatformUninstall();
+        PlatformResetHooks();
+        HostDialogs = {};
+    }
+};
+
+TEST_F(PlatformWindowTest, TheClientAreaIsExactlyThePictureAndTheWindowCannotBeResized) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    ASSERT_NE(window, nullptr);
+    for (auto [mode, width, height] : {std::tuple{0, 320, 240}, {1, 640, 480}, {3, 640, 480}}) {
+        CurrentRenderMode = static_cast<uint8_t>(mode);
+        DisplayClose();
+        ASSERT_EQ(DisplayOpenWindowed(), 1);
+        PlatformWindow.PumpMessages();
+        EXPECT_EQ(window->Picture->size(), QSize(width, height));
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(PlatformBackSurface.size(), QSize(width, height));
+    }
+    EXPECT_EQ(window->menuBar()->actions().size(), 7);
+    EXPECT_EQ(window->Popup->actions().size(), 8); // the title line and the seven menus, shared
+    EXPECT_EQ(window->Popup->actions()[1]->menu(), window->menuBar()->actions()[0]->menu());
+}
+
+TEST_F(PlatformWindowTest, CheckMarksAndDisabledItemsShowInTheMenus) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    AppCheckAllMenus();
+    EXPECT_TRUE(window->Actions.at(kCmdRenderNormal)->isChecked());
+    EXPECT_FALSE(window->Actions.at(kCmdRenderTv)->isChecked());
+    EXPECT_TRUE(window->Actions.at(kCmdLoadSegaCd)->isEnabled());
+    PlatformWindow.SetMenuEnabled(kCmdLoadSegaCd, false);
+    EXPECT_FALSE(window->Actions.at(kCmdLoadSegaCd)->isEnabled());
+    PlatformWindow.SetMenuEnabled(kCmdLoadSegaCd, true);
+    EXPECT_TRUE(window->Actions.at(kCmdLoadGenesis)->isEnabled());
+    // The drive menu's items carry the drives' names; unused ones are hidden.
+    PlatformWindow.SetMenuText(kCmdDriveFirst + 1, "0:1:0 R&D CD");
+    EXPECT_EQ(window->Actions.at(kCmdDriveFirst + 1)->text(), QStringLiteral("0:1:0 R&&D CD"));
+    PlatformWindow.SetMenuText(kCmdDriveFirst + 2, nullptr);
+    EXPECT_FALSE(window->Actions.at(kCmdDriveFirst + 2)->isVisible());
+    // A click sends the command; the check mark stays the host's.
+    Commands.clear();
+    window->Procedure = RecordCommand;
+    window->Actions.at(kCmdRenderTv)->trigger();
+    window->Procedure = AppWindowProc;
+    EXPECT_EQ(Commands, std::vector<int>{kCmdRenderTv});
+    EXPECT_FALSE(window->Actions.at(kCmdRenderTv)->isChecked());
+}
+
+Qt::Key QtKeyOf(int virtualKey) {
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<Qt::Key>(Qt::Key_A + (virtualKey - 'A'));
+    if (virtualKey >= '0' && virtualKey <= '9') return static_cast<Qt::Key>(Qt::Key_0 + (virtualKey - '0'));
+    if (virtualKey >= 0x70 && virtualKey <= 0x7B)
+        return static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - 0x70));
+    if (virtualKey == 0x1B) return Qt::Key_Escape;
+    return Qt::Key_Tab;
+}
+
+TEST_F(PlatformWindowTest, EveryAcceleratorKeyReachesItsCommandThroughTheWindow) {
+    Commands.clear();
+    AppAcceleratorTarget = RecordCommand;
+    std::vector<int> expected;
+    for (const AppAccelerator& a : AppAccelerators) {
+        Qt::KeyboardModifiers modifiers;
+        if (a.Modifiers & kAppKeyShift) modifiers |= Qt::ShiftModifier;
+        if (a.Modifiers & kAppKeyControl) modifiers |= Qt::ControlModifier;
+        if (a.Modifiers & kAppKeyAlt) modifiers |= Qt::AltModifier;
+        // Shift+Tab arrives as the back-tab key.
+        Qt::Key key = QtKeyOf(a.Key);
+        if (key == Qt::Key_Tab && (a.Modifiers & kAppKeyShift)) key = Qt::Key_Backtab;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(PlatformWindowObject, &press);
+        QApplication::sendEvent(PlatformWindowObject, &release);
+        expected.push_back(a.Command);
+    }
+    EXPECT_EQ(Commands, expected);
+    // A key that is no accelerator sends nothing.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
+    QApplication::sendEvent(PlatformWindowObject, &press);
+    EXPECT_EQ(Commands.size(), expected.size());
+}
+
+TEST_F(PlatformWindowTest, ARealKeyRunsItsCommand) {
+    StateSlot = 0;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+    QApplication::sendEvent(PlatformWindowObject, &press);
+    EXPECT_EQ(StateSlot, 9);
+    EXPECT_STREQ(AppLastMessage, "State Slot 9 Selected");
+}
+
+TEST_F(PlatformWindowTest, TheBackSurfaceIsLockedAsPointerAndPitchInEitherFormat) {
+    for (uint8_t format : {uint8_t{0}, uint8_t{1}}) {
+        PlatformSetSurfaceFormat(format);
+        DisplayClose();
+        ASSERT_EQ(DisplayOpenWindowed(), 1);
+        EXPECT_EQ(DisplayFormat, format);
+        EXPECT_EQ(PlatformBackSurface.format(), format ? QImage::Format_RGB555 : QImage::Format_RGB16);
+        uint16_t* pixels = nullptr;
+        int32_t pitch = 0;
+        ASSERT_TRUE(PlatformDisplay.Lock(&pixels, &pitch));
+        EXPECT_FALSE(PlatformDisplay.Lock(&pixels, &pitch)); // locked once at a time
+        EXPECT_GE(pitch, 640);
+        pixels[0] = 0x1234;
+        PlatformDisplay.Unlock();
+        EXPECT_EQ(reinterpret_cast<const uint16_t*>(PlatformBackSurface.constBits())[0], 0x1234);
+    }
+}
+
+TEST_F(PlatformWindowTest, TheIdleMachineShowsStaticInTheWindow) {
+    AppSelectMachine(MachineKind::None, 0, 1, 1);
+    if (!AppStaticNoise) GTEST_SKIP() << "the stored archive holds no TV static yet";
+    AppPresentFrame();
+    std::set<QRgb> colours;
+    for (int y = 0; y < PlatformFrontPicture.height(); y += 3)
+        for (int x = 0; x < PlatformFrontPicture.width(); x += 3)
+            colours.insert(PlatformFrontPicture.pixel(x, y));
+    EXPECT_GE(colours.size(), 16u);
+    AppShutdownMachine();
+}
+
+TEST_F(PlatformWindowTest, FullScreenHidesTheMenuAndWindowedBringsItBack) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    DisplayClose();
+    ASSERT_EQ(DisplayOpenFullScreen(), 1);
+    EXPECT_EQ(FullScreen, 1);
+    EXPECT_FALSE(window->menuBar()->isVisible());
+    DisplayClose();
+    ASSERT_EQ(DisplayOpenWindowed(), 1);
+    EXPECT_EQ(FullScreen, 0);
+    EXPECT_TRUE(window->menuBar()->isVisible());
+}
+
+TEST_F(PlatformWindowTest, TheSoundBufferPlaysAndItsCursorsMove) {
+    ASSERT_TRUE(PlatformAudio.Open(44100, 23520));
+    uint32_t play = 1, write = 0;
+    ASSERT_TRUE(PlatformAudio.Cursors(&play, &write));
+    EXPECT_EQ(play, 0u);
+    EXPECT_GT(write, play);
+    PlatformAudio.Play();
+    for (int i = 0; i < 100 && play == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PlatformAudio.Cursors(&play, &write);
+    }
+    EXPECT_GT(play, 0u);
+    EXPECT_LT(play, 23520u);
+    EXPECT_EQ(play % 4, 0u);
+    std::vector<uint8_t> segment(2940, 7);
+    EXPECT_TRUE(PlatformAudio.Write(7 * 2940, segment.data(), 2940));
+    EXPECT_FALSE(PlatformAudio.Write(7 * 2940 + 1, segment.data(), 2940)); // past the end
+    PlatformAudio.Stop();
+    PlatformAudio.Close();
+    EXPECT_FALSE(PlatformAudio.Cursors(&play, &write));
+}
+
+TEST_F(PlatformWindowTest, TheAboutSoundOfTheStoredArchivePlaysAndStops) {
+    uint8_t* sound = ZipLoadEntry("TALO.WAV", nullptr);
+    if (!sound) GTEST_SKIP() << "the stored archive holds no TALO.WAV";
+    const uint32_t length = ZipEntrySize("TALO.WAV", nullptr);
+    EXPECT_EQ(length, 16506u);
+    PlatformPlayWav(sound, length);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PlatformPlayWav(nullptr, 0);
+    PlatformPlayWav(sound, 40); // a cut-off image is refused without a sound
+    PlatformPlayWav(nullptr, 0);
+    std::free(sound);
+}
+
+TEST_F(PlatformWindowTest, TheHostDialogHooksAreInstalled) {
+    EXPECT_NE(HostDialogs.ChooseOpenFile, nullptr);
+    EXPECT_NE(HostDialogs.ChooseSaveFile, nullptr);
+    EXPECT_NE(HostDialogs.ChooseFolder, nullptr);
+    EXPECT_NE(HostDialogs.MessageBox, nullptr);
+    EXPECT_NE(HostDialogs.ChooseOne, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// Freely licensed SG-1000 and Master System programs from the shared test data boot and draw their title
+// screens, the same way on two runs. Skipped when the folder is absent.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/shared_state.h"
+#include "sms/sms_machine.h"
+#include "tests/sms/sms_support.h"
+#include "tests/tools/frame_capture.h"
+
+namespace {
+
+// The shared test data beside the repository, or beside the worktrees' folder.
+std::string TestDataDir() {
+    for (const char* dir : {TALO_TESTDATA_DIR, TALO_TESTDATA_DIR_WORKTREE}) {
+        struct stat info {};
+        if (stat(dir, &info) == 0) return dir;
+    }
+    return {};
+}
+
+struct TitleCase {
+    const char* name;
+    const char* file;
+    int frames;
+    int minColours; // distinct colours the title screen shows at least
+};
+
+const TitleCase kTitles[] = {
+    {"jet_paco", "sg1000/jet-paco.sg", 200, 2},
+    {"cheril_perils", "sg1000/cheril-perils.sg", 400, 6},
+    {"datastorm", "sms/datastorm.sms", 400, 4},
+    {"colossal_cave", "sms/colossalcaveadventure.sms", 400, 2},
+};
+
+class SmsTitles : public SmsMachine, public testing::WithParamInterface<TitleCase> {
+  protected:
+    RgbPicture Run(const std::vector<uint8_t>& image, int frames) {
+        SmsFreeMemories();
+        SmsMachine::SetUp();
+        Start(image);
+        RunFrames(frames);
+        return CaptureFrame();
+    }
+};
+
+TEST_P(SmsTitles, BootsAndDrawsItsTitleTheSameTwice) {
+    const TitleCase& c = GetParam();
+    const std::string dir = TestDataDir();
+    if (dir.empty()) GTEST_SKIP() << "no shared test data";
+    std::ifstream in(dir + "/" + c.file, std::ios::binary);
+    if (!in) GTEST_SKIP() << c.file << " is absent";
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), {});
+    const RgbPicture first = Run(image, c.frames);
+    EXPECT_GE(first.DistinctColours(32, 24, 288, 216), c.minColours);
+    const RgbPicture second = Run(image, c.frames);
+    EXPECT_EQ(first.Pixels, second.Pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SmsTitles, testing::ValuesIn(kTitles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
