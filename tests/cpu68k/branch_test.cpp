@@ -3,7 +3,11 @@
 
 #include "tests/cpu68k/instr_case.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 using namespace instr_test;
 
 const InstrCase kBranchCases[] = {

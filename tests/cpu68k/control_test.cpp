@@ -4,7 +4,11 @@
 
 #include "tests/cpu68k/instr_case.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 using namespace instr_test;
 
 constexpr uint16_t kNop = 0x4E71;

@@ -7,7 +7,11 @@
 #include "cpu68k/m68k_internal.h"
 #include "tests/cpu68k/test_cpu.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 constexpr uint16_t kNop = 0x4E71;
 

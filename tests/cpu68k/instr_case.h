@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "cpu68k/m68k_internal.h"
+#include "tests/case_names.h"
 #include "tests/cpu68k/test_cpu.h"
 
 namespace instr_test {
+
+using TaloCaseNames::PrintTo;
 
 constexpr uint8_t kC = M68kFlagC, kX = M68kFlagX, kV = M68kFlagV, kZ = M68kFlagZ, kN = M68kFlagN;
 constexpr uint8_t kAll = kC | kX | kV | kZ | kN;

@@ -11,6 +11,8 @@
 #include "tests/cpu68k/instr_case.h"
 #include "tests/cpu68k/test_cpu.h"
 
+using TaloCaseNames::PrintTo;
+
 // Register numbers of the sixteen-register array.
 enum RegisterName : int { D0, D1, D2, D3, D4, D5, D6, D7, A0, A1, A2, A3, A4, A5, A6, A7 };
 

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/case_names.h"
 #include "tests/cpu68k/test_cpu.h"
+
+using TaloCaseNames::PrintTo;
 
 // One instruction (opcode and extension words) run on D0 and D1 with the given condition codes.
 struct RegisterCase {

@@ -3,7 +3,11 @@
 
 #include "tests/cpu68k/instruction_case.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 const InstructionCase kUnaryCases[] = {
     // name, code, regs, flags, memory, regs out, flags out, memory out, cycles, calls

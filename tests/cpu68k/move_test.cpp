@@ -4,7 +4,11 @@
 
 #include "tests/cpu68k/instr_case.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 using namespace instr_test;
 
 // ---- every pair of modes -------------------------------------------------------------------------------
@@ -12,6 +16,9 @@ using namespace instr_test;
 struct MovePair {
     int size, source, destination;
 };
+void PrintTo(const MovePair& p, std::ostream* os) {
+    *os << "size " << p.size << " from mode " << p.source << " to mode " << p.destination;
+}
 
 std::vector<MovePair> AllMovePairs() {
     std::vector<MovePair> pairs;

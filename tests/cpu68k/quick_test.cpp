@@ -3,7 +3,11 @@
 
 #include "tests/cpu68k/instr_case.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 using namespace instr_test;
 
 const InstrCase kQuickCases[] = {
@@ -127,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Quick, QuickCases, testing::ValuesIn(kQuickCases), Case
 struct QuickMode {
     int size, mode;
 };
+void PrintTo(const QuickMode& m, std::ostream* os) {
+    *os << "size " << m.size << " mode " << m.mode;
+}
 std::vector<QuickMode> AllQuickModes() {
     std::vector<QuickMode> v;
     for (int size : {1, 2, 4}) {

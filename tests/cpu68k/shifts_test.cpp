@@ -7,7 +7,11 @@
 #include "cpu68k/m68k_internal.h"
 #include "tests/cpu68k/instruction_cases.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 constexpr uint8_t kC = M68kFlagC, kX = M68kFlagX, kV = M68kFlagV, kZ = M68kFlagZ, kN = M68kFlagN;
 

@@ -7,7 +7,11 @@
 #include "cpu68k/m68k_internal.h"
 #include "tests/cpu68k/instruction_cases.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 // Register-only instructions of several families, so that the two runs touch no memory.
 const std::vector<uint16_t> kSideProgram = {

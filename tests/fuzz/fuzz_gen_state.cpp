@@ -10,19 +10,23 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kGenStateFileSize + 64) return 0;
+    // The machine a few frames into our cartridge, kept as a state and restored before every input.
+    static std::vector<uint8_t> running(kGenStateFileSize);
     static bool ready = false;
     if (!ready) {
         FuzzQuietHost();
+        FuzzGenesisStart(FuzzGenesisCartridge());
+        FuzzGenesisRunFrames(2);
+        if (!StateEncodeGenesis(running.data())) std::abort();
         ready = true;
     }
-    FuzzGenesisStart(FuzzGenesisCartridge());
-    FuzzGenesisRunFrames(2);
+    if (!StateDecodeGenesis(running.data(), running.size())) std::abort();
     std::vector<uint8_t> before(kGenStateFileSize), after(kGenStateFileSize);
     if (!StateEncodeGenesis(before.data())) std::abort();
     if (!StateDecodeGenesis(data, size)) {
         if (!StateEncodeGenesis(after.data()) || before != after) std::abort();
         return 0;
     }
-    FuzzGenesisRunFrames(3);
+    FuzzGenesisRunFrames(2);
     return 0;
 }

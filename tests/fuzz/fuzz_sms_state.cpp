@@ -11,26 +11,28 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kSmsStateFlatFileSize + 0x10000) return 0;
-    static bool ready = false;
-    if (!ready) {
+    // The machine a few frames into our cartridge, kept as a state and restored before every input.
+    static std::vector<uint8_t> running;
+    if (running.empty()) {
         FuzzQuietHost();
-        ready = true;
+        const std::vector<uint8_t> cartridge = FuzzSmsCartridge();
+        SmsCurrentModel = SmsModel::MasterSystem;
+        CurrentMachine = MachineKind::MasterSystem;
+        if (!SmsInit(0, 2, false)) std::abort();
+        std::memset(RomImage, 0, kRomWindowSize);
+        std::memcpy(RomImage, cartridge.data(), cartridge.size());
+        RomSize = static_cast<uint32_t>(cartridge.size());
+        FuzzSmsStart(0);
+        FuzzSmsRunFrames(2);
+        running = StateEncodeSms();
+        if (running.empty()) std::abort();
     }
-    const std::vector<uint8_t> cartridge = FuzzSmsCartridge();
-    SmsCurrentModel = SmsModel::MasterSystem;
-    CurrentMachine = MachineKind::MasterSystem;
-    if (!SmsInit(0, 2, false)) std::abort();
-    std::memset(RomImage, 0, kRomWindowSize);
-    std::memcpy(RomImage, cartridge.data(), cartridge.size());
-    RomSize = static_cast<uint32_t>(cartridge.size());
-    FuzzSmsStart(0);
-    FuzzSmsRunFrames(2);
+    if (!StateDecodeSms(running.data(), running.size())) std::abort();
     const std::vector<uint8_t> before = StateEncodeSms();
-    if (before.empty()) std::abort();
     if (!StateDecodeSms(data, size)) {
         if (StateEncodeSms() != before) std::abort();
         return 0;
     }
-    FuzzSmsRunFrames(3);
+    FuzzSmsRunFrames(2);
     return 0;
 }

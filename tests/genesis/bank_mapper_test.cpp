@@ -8,13 +8,11 @@
 
 #include "common/shared_state.h"
 #include "genesis/gen_bank_mapper.h"
+#include "tests/case_names.h"
 
 namespace {
 
-// Cases print as their names in test output.
-template <typename Case> auto PrintTo(const Case& c, std::ostream* os) -> decltype(c.name, void()) {
-    *os << c.name;
-}
+using TaloCaseNames::PrintTo; // cases print as their names in test output
 
 constexpr uint32_t kMb = 0x100000;
 constexpr int kEmptyBank = -1; // a slot part beyond the image: all ones

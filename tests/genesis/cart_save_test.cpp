@@ -12,13 +12,11 @@
 #include "common/crc32.h"
 #include "common/shared_state.h"
 #include "genesis/gen_cart_save.h"
+#include "tests/case_names.h"
 
 namespace {
 
-// Cases print as their names in test output.
-template <typename Case> auto PrintTo(const Case& c, std::ostream* os) -> decltype(c.name, void()) {
-    *os << c.name;
-}
+using TaloCaseNames::PrintTo; // cases print as their names in test output
 
 constexpr uint8_t kRomFill = 0xA5;
 
@@ -460,6 +458,9 @@ struct GameCase {
     uint8_t wiring, mode, page, style;
     uint32_t size;
 };
+void PrintTo(const GameCase& c, std::ostream* os) {
+    *os << "crc_" << std::hex << std::uppercase << c.crc;
+}
 
 const GameCase kGameCases[] = {
     // One game of each kind, and the first and last rows.

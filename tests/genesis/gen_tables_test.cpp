@@ -5,7 +5,11 @@
 #include "common/shared_state.h"
 #include "genesis/gen_tables.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class GenTablesTest : public testing::Test {
   protected:

@@ -7,6 +7,7 @@
 
 #include "common/shared_state.h"
 #include "genesis/gen_pads.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ constexpr uint8_t Pressed(uint8_t buttons) {
     return static_cast<uint8_t>(~buttons);
 }
 
-// Cases print as their names in test output.
-template <typename Case> auto PrintTo(const Case& c, std::ostream* os) -> decltype(c.name, void()) {
-    *os << c.name;
-}
+using TaloCaseNames::PrintTo; // cases print as their names in test output
 
 struct Step {
     uint8_t write;

@@ -11,7 +11,11 @@
 
 #include <unistd.h>
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 struct Wav {
     int channels = 0, bits = 0, rate = 0;

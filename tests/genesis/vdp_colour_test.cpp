@@ -2,7 +2,11 @@
 // backdrop entry, and the per-line palette-change records written during a drawn frame's display.
 #include "tests/genesis/vdp_fixture.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class ColourTest : public VdpTest {
   protected:

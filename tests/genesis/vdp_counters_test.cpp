@@ -2,7 +2,11 @@
 // the H counter and horizontal blanking by the place in the line, and the per-frame latch.
 #include "tests/genesis/vdp_fixture.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 struct VCase {
     const char* name;

@@ -3,7 +3,11 @@
 #include "common/byte_order.h"
 #include "tests/genesis/vdp_fixture.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class DmaTest : public VdpTest {
   protected:

@@ -3,7 +3,11 @@
 // port value a program can write.
 #include "tests/genesis/vdp_fixture.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 struct CommandCase {
     const char* name;

@@ -14,7 +14,11 @@
 #include "host/config_file.h"
 #include "host/settings.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class ConfigFileTest : public testing::Test {
   protected:
@@ -87,6 +91,9 @@ struct ReadAheadCase {
     const char* line;
     uint32_t readAhead;
 };
+void PrintTo(const ReadAheadCase& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
 class ConfigReadAheadTest : public ConfigFileTest, public testing::WithParamInterface<ReadAheadCase> {};
 TEST_P(ConfigReadAheadTest, RoundsToASupportedCount) {
     CDReadAhead = 4;

@@ -13,7 +13,11 @@
 #include "host/settings.h"
 #include "input_fake_support.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class InputTest : public testing::Test {
   protected:

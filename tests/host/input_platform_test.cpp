@@ -15,7 +15,11 @@
 #include "host/settings.h"
 #include "platform_qt.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 struct KeyCase {
     const char* name;

@@ -13,7 +13,11 @@
 #include "media/rom_load.h"
 #include "tests/media/media_load_support.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class SramTest : public MediaLoadTest {
   protected:

@@ -5,7 +5,11 @@
 
 #include "zip_test_support.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 // Data sets that make zlib use every kind of block and match.
 std::vector<std::pair<const char*, Bytes>> DataSets() {

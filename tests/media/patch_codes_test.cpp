@@ -15,7 +15,11 @@
 #include "common/shared_state.h"
 #include "media/patch_codes.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 struct DecodeCase {
     const char* name;

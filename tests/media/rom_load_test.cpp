@@ -12,7 +12,11 @@
 #include "tests/media/media_load_support.h"
 #include "tests/media/zip_test_support.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 constexpr uint32_t kMB = 1024 * 1024;
 

@@ -9,7 +9,11 @@
 #include "media/zip_reader.h"
 #include "zip_test_support.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 const Bytes kGame = Pattern(100000, 11, false); // deflates to more than one 64 KB input chunk
 const Bytes kOtherGame = Pattern(4000, 12, true);

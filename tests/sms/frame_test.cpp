@@ -13,7 +13,11 @@
 #include "tests/sms/sms_support.h"
 #include "z80/z80.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class SmsFrame : public SmsMachine {
   protected:

@@ -9,7 +9,11 @@
 #include "tests/sms/sms_support.h"
 #include "z80/z80.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 std::string WriteTempFile(const char* name, const std::vector<uint8_t>& bytes) {
     const std::string path = testing::TempDir() + name;

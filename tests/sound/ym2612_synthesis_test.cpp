@@ -6,7 +6,11 @@
 
 #include "tests/sound/sound_fixture.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 using M = SoundMachine;
 

@@ -6,7 +6,11 @@
 
 #include "tests/z80/z80_test_fixture.h"
 
+#include "tests/case_names.h"
+
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 using Call = Z80HookCall;
 constexpr uint16_t kStart = Z80TestMachine::kCodeStart;
