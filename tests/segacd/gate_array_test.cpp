@@ -7,8 +7,11 @@
 #include "cpu68k/m68k.h"
 #include "scd_fixture_support.h"
 #include "segacd/scd_machine.h"
+#include "tests/case_names.h"
 
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class GateArrayTest : public ScdMachineTest {
   protected:

@@ -10,8 +10,11 @@
 #include "scd_fixture_support.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"
+#include "tests/case_names.h"
 
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class ScdMapTest : public ScdMachineTest {
   protected:

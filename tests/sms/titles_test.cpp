@@ -8,10 +8,13 @@
 
 #include "common/shared_state.h"
 #include "sms/sms_machine.h"
+#include "tests/case_names.h"
 #include "tests/sms/sms_support.h"
 #include "tests/tools/frame_capture.h"
 
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 // The shared test data beside the repository, or beside the worktrees' folder.
 std::string TestDataDir() {

@@ -13,8 +13,11 @@
 #include "sms/sms_vdp.h"
 #include "sound/sound_mix.h"
 #include "sound/ym2413.h"
+#include "tests/case_names.h"
 
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 constexpr uint32_t kClock60 = 3579540, kClock50 = 3546666;
 
