@@ -106,13 +106,13 @@ void PlatformPlayWav(const uint8_t* data, uint32_t length) {
     if (WavDevice) SDL_CloseAudioDevice(WavDevice);
     WavDevice = 0;
     if (!data || !AudioSubsystem) return;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wavFormat{};
     Uint8* samples = nullptr;
     Uint32 sampleBytes = 0;
     SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(length));
-    if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &samples, &sampleBytes)) return;
-    spec.callback = nullptr;
-    WavDevice = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    if (!source || !SDL_LoadWAV_RW(source, 1, &wavFormat, &samples, &sampleBytes)) return;
+    wavFormat.callback = nullptr;
+    WavDevice = SDL_OpenAudioDevice(nullptr, 0, &wavFormat, nullptr, 0);
     if (WavDevice) {
         SDL_QueueAudio(WavDevice, samples, sampleBytes);
         SDL_PauseAudioDevice(WavDevice, 0);
