@@ -14,8 +14,11 @@
 #include "host/input.h"
 #include "host/input_capture.h"
 #include "host/settings.h"
+#include "tests/case_names.h"
 
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class SheetPagesTest : public testing::Test {
   protected:
@@ -38,6 +41,7 @@ class SheetPagesTest : public testing::Test {
 constexpr int kFmCheck = 2;
 
 struct FmCase {
+    const char* name;
     uint8_t before;
     bool shown;
     bool ticked;
@@ -54,15 +58,15 @@ TEST_P(SheetFmUnitTest, ShowsBitZeroAndKeepsTheGameBits) {
     EXPECT_EQ(SmsFmUnitState, c.after);
 }
 INSTANTIATE_TEST_SUITE_P(Sheet, SheetFmUnitTest,
-                         testing::Values(FmCase{0xF4, false, true, 0x05}, FmCase{0xF4, false, false, 0x04},
-                                         FmCase{0x0B, true, false, 0x0A}, FmCase{0x01, true, true, 0x01},
-                                         FmCase{0xFF, true, true, 0x0F}),
-                         [](const auto& info) {
-                             return "byte_" + std::to_string(info.param.before) +
-                                    (info.param.ticked ? "_ticked" : "_cleared");
-                         });
+                         testing::Values(FmCase{"byte_244_ticked", 0xF4, false, true, 0x05},
+                                         FmCase{"byte_244_cleared", 0xF4, false, false, 0x04},
+                                         FmCase{"byte_11_cleared", 0x0B, true, false, 0x0A},
+                                         FmCase{"byte_1_ticked", 0x01, true, true, 0x01},
+                                         FmCase{"byte_255_ticked", 0xFF, true, true, 0x0F}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ReadAheadCase {
+    const char* name;
     uint32_t setting;
     int shown;
     int chosen;
@@ -79,9 +83,12 @@ TEST_P(SheetReadAheadTest, ShowsTheEqualChoiceAndStoresEightForTheRest) {
     EXPECT_EQ(CDReadAhead, c.stored);
 }
 INSTANTIATE_TEST_SUITE_P(Sheet, SheetReadAheadTest,
-                         testing::Values(ReadAheadCase{1, 0, 0, 1}, ReadAheadCase{2, 1, 1, 2},
-                                         ReadAheadCase{4, 2, 2, 4}, ReadAheadCase{8, 3, 3, 8},
-                                         ReadAheadCase{3, -1, -1, 8}, ReadAheadCase{4, 2, -1, 8}));
+                         testing::Values(ReadAheadCase{"one", 1, 0, 0, 1}, ReadAheadCase{"two", 2, 1, 1, 2},
+                                         ReadAheadCase{"four", 4, 2, 2, 4},
+                                         ReadAheadCase{"eight", 8, 3, 3, 8},
+                                         ReadAheadCase{"three_unlisted", 3, -1, -1, 8},
+                                         ReadAheadCase{"none_chosen", 4, 2, -1, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetPagesTest, NamingChoiceAndFlagChecks) {
     BRMPerGame = 0;
@@ -153,14 +160,11 @@ TEST_F(SheetPagesTest, FileBrowseStoresTheChoiceAtOnce) {
 }
 
 struct FolderCase {
+    const char* name;
     const char* answer; // null: the chooser is cancelled
     const char* stored;
     bool chosen;
 };
-const char* const kFolderCaseNames[] = {"folder", "trailing_separator", "root", "empty", "cancelled"};
-std::string FolderCaseName(const testing::TestParamInfo<FolderCase>& info) {
-    return kFolderCaseNames[info.index];
-}
 class SheetFolderTest : public SheetPagesTest, public testing::WithParamInterface<FolderCase> {};
 const char* FolderAnswer = nullptr;
 TEST_P(SheetFolderTest, FolderChooserResult) {
@@ -180,12 +184,13 @@ TEST_P(SheetFolderTest, FolderChooserResult) {
     EXPECT_STREQ(PatchFiles, c.stored);
     EXPECT_STREQ(controls_.Texts[2], c.stored);
 }
-INSTANTIATE_TEST_SUITE_P(Sheet, SheetFolderTest,
-                         testing::Values(FolderCase{"/home/user/saves", "/home/user/saves", true},
-                                         FolderCase{"/home/user/saves/", "/home/user/saves", true},
-                                         FolderCase{"/", "/", true}, FolderCase{"", "", true},
-                                         FolderCase{nullptr, "/old/patches", false}),
-                         FolderCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Sheet, SheetFolderTest,
+    testing::Values(FolderCase{"folder", "/home/user/saves", "/home/user/saves", true},
+                    FolderCase{"trailing_separator", "/home/user/saves/", "/home/user/saves", true},
+                    FolderCase{"root", "/", "/", true}, FolderCase{"empty", "", "", true},
+                    FolderCase{"cancelled", nullptr, "/old/patches", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetPagesTest, TheDeviceListNamesTheDevicesItReads) {
     InputDevice.JoystickCount = 3;
