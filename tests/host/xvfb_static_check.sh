@@ -2,10 +2,9 @@
 # Starts the real program on a virtual X server, takes a screenshot of the whole screen and checks that
 # the window's picture holds many grey levels (the TV static of the idle machine); then ends the program
 # with SIGTERM, which must go through the shutdown sequence (exit status 0).
-# Arguments: the talo executable; "static" when the static is expected, "no-static" otherwise.
+# Argument: the talo executable.
 set -euo pipefail
 talo=$(realpath "$1")
-expect=${2:-static}
 work=$(mktemp -d)
 trap 'cat "$work/talo.log" 2>/dev/null | tail -5; rm -rf "$work"' EXIT
 cd "$work"
@@ -28,7 +27,5 @@ ph=$((w * 3 / 4))
 convert shot.png -crop "${w}x${ph}+${x}+$((y + h - ph))" +repage client.png
 greys=$(convert client.png -colorspace Gray -format %k info:)
 echo "window $geometry, client area ${w}x${ph}: $greys grey levels"
-if [ "$expect" = static ]; then
-  [ "$greys" -ge 16 ] || { echo "the window shows no TV static"; exit 1; }
-fi
+[ "$greys" -ge 16 ] || { echo "the window shows no TV static"; exit 1; }
 echo OK
