@@ -62,6 +62,26 @@ TEST_F(SmsFrame, LineInterruptEveryNthLine) {
     EXPECT_EQ(Word(0xC012) - before, 12); // lines 15, 31, ... 191
 }
 
+TEST_F(SmsFrame, HeldRequestReentersARoutineThatEnablesInterruptsBeforeTheStatusRead) {
+    const std::vector<uint8_t> image = LoadSmsProgram("early_ei_irq");
+    if (image.empty()) GTEST_SKIP() << "z80asm programs not built";
+    // The request stays raised when the Z80 takes it: the routine never gets to its status read, and
+    // every entry leaves its return address on the stack.
+    Start(image);
+    RunFrames(3);
+    const uint32_t entries = Z80Context.DE & 0xFFFF;
+    EXPECT_EQ(Z80Context.HL & 0xFFFF, 0u);
+    EXPECT_GT(entries, 1000u);
+    EXPECT_LE(Z80Context.SP & 0xFFFF, 0xDFF0 - 2 * entries);
+    // A request dropped when taken would run the routine once per frame.
+    SetUp();
+    Start(image);
+    Z80Context.InterruptLines |= Z80IrqClearOnAccept;
+    RunFrames(3);
+    EXPECT_EQ(Z80Context.HL & 0xFFFF, 1u);
+    EXPECT_EQ(Z80Context.DE & 0xFFFF, 1u);
+}
+
 TEST_F(SmsFrame, FlagsPendWithoutTheEnableBits) {
     if (!StartCounter(0x04, 0x00, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
     RunFrames(2);
