@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "common/byte_order.h"
 #include "common/disc_links.h"
 #include "common/settings_shared.h"
 #include "common/shared_state.h"
@@ -48,27 +47,8 @@ TEST_F(DiscMachineTest, FirmwareReadsSectorsAndPlaysCdAudio) {
     const std::string bios = std::string(TALO_SCD_PROGRAM_DIR) + "/disc_read_bios.bin";
     if (!std::ifstream(bios).good()) GTEST_SKIP() << "test firmware not assembled";
     TempFolder folder;
-    std::vector<int32_t> all;
-    for (int32_t n = 0; n < 300; ++n)
-        all.push_back(n);
-    WriteSectors(folder.File("data.bin"), 2352, 300, all);
-    WriteBootSector(folder.File("data.bin"), 2352, 'G', 0x7A, "DISC TEST");
-    {
-        // The audio track: a steady tone of left 0x2000, right -0x2000.
-        std::vector<uint8_t> audio(1000 * 2352);
-        for (size_t i = 0; i < audio.size(); i += 4) {
-            WriteLe16(&audio[i], 0x2000);
-            WriteLe16(&audio[i + 2], static_cast<uint16_t>(-0x2000));
-        }
-        std::FILE* f = std::fopen(folder.File("audio.bin").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(audio.data(), 1, audio.size(), f);
-        std::fclose(f);
-    }
-    WriteText(folder.File("disc.cue"),
-              "FILE \"data.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-              "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
-    std::snprintf(LastSegaCDImage, kSettingPathSize, "%s", folder.File("disc.cue").c_str());
+    const std::string cue = WriteCueDisc(folder.Path(), "DISC TEST");
+    std::snprintf(LastSegaCDImage, kSettingPathSize, "%s", cue.c_str());
     std::snprintf(BRMFiles, kSettingPathSize, "%s", folder.Path().c_str());
     BRMPerGame = 1;
     DiscHostLinks.BramFormat = [](int which) { BramFormat(static_cast<uint8_t>(which)); };
@@ -79,7 +59,7 @@ TEST_F(DiscMachineTest, FirmwareReadsSectorsAndPlaysCdAudio) {
     ASSERT_TRUE(PowerUp(bios));
     EXPECT_EQ(std::string(GameName, 9), "DISC TEST"); // identified at the hard reset
     ASSERT_NE(DiscToc, nullptr);
-    EXPECT_EQ(DiscToc[3], 300u);
+    EXPECT_EQ(DiscToc[3], static_cast<uint32_t>(kCueDiscDataSectors));
 
     for (int frame = 0; frame < 120 && GateArrayMainRegisters[0x20] != 0x44; ++frame)
         RunFrames(1);
