@@ -156,6 +156,8 @@ void Ym2413WriteData(uint8_t value) {
         VgmLogHooks.Ym2413Write();
     }
     Ym2413CatchUp();
+    const int group = r >> 4;
+    Ym2413ChangedChannels |= group >= 1 && group <= 3 ? 1u << ((r & 0x0F) % 9) : 0x1FFu;
     if (r <= 0x07) {
         Ym2413Registers.UserInstrument[r] = value;
         const int channels = RhythmMode() ? 6 : 9;
@@ -167,7 +169,6 @@ void Ym2413WriteData(uint8_t value) {
         WriteRhythm(value);
         return;
     }
-    const int group = r >> 4;
     if (group < 1 || group > 3) return;
     int ch = r & 0x0F;
     if (ch >= 9) ch -= 9;
@@ -199,6 +200,7 @@ void Ym2413Reset() {
     std::memset(r.BlockKey, 0, sizeof r.BlockKey);
     std::memset(r.InstrumentVolume, 0, sizeof r.InstrumentVolume);
     Ym2413Noise = 0xFFFF;
+    Ym2413ChangedChannels = 0x1FF;
     Ym2413LfoSaved.VibratoPhase = Ym2413LfoWorking.VibratoPhase = 0;
     Ym2413LfoSaved.VibratoPosition = Ym2413LfoWorking.VibratoPosition = 0;
     for (auto& channel : Ym2413Operators) {
@@ -211,6 +213,7 @@ void Ym2413Reset() {
 }
 
 void Ym2413RestoreVoices() {
+    Ym2413ChangedChannels = 0x1FF;
     const bool rhythm = RhythmMode();
     for (int ch = 0; ch < 9; ++ch) {
         const uint8_t reg = Ym2413Registers.InstrumentVolume[ch];
