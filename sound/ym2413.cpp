@@ -157,7 +157,15 @@ void Ym2413WriteData(uint8_t value) {
     }
     Ym2413CatchUp();
     const int group = r >> 4;
-    Ym2413ChangedChannels |= group >= 1 && group <= 3 ? 1u << ((r & 0x0F) % 9) : 0x1FFu;
+    // The next stretch takes the written channel's setup again (every channel's for the instrument and
+    // rhythm registers); an F-number or block register rewritten with its value changes nothing.
+    if (group >= 1 && group <= 3) {
+        const int channel = (r & 0x0F) % 9;
+        const uint8_t* held = group == 1 ? Ym2413Registers.FnumLow : Ym2413Registers.BlockKey;
+        if (group == 3 || held[channel] != value) Ym2413ChangedChannels |= 1u << channel;
+    } else {
+        Ym2413ChangedChannels = 0x1FF;
+    }
     if (r <= 0x07) {
         Ym2413Registers.UserInstrument[r] = value;
         const int channels = RhythmMode() ? 6 : 9;

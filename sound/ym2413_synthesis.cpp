@@ -56,6 +56,9 @@ struct OperatorSetup {
     uint32_t increment[8];
 };
 OperatorSetup Setups[9][2];
+// Bit 2 channel + slot: that operator has vibrato, so its increment at the start of a stretch follows
+// the vibrato position; every other operator keeps the one its setup gave it.
+uint32_t VibratoOperators = 0;
 
 void PrepareOperator(int channel, int slot) {
     OperatorSetup& s = Setups[channel][slot];
@@ -77,6 +80,8 @@ void PrepareOperator(int channel, int slot) {
     s.tremolo = p.Tremolo;
     s.vibrato = p.Vibrato;
     s.known = 0;
+    const uint32_t bit = 1u << (2 * channel + slot);
+    VibratoOperators = s.vibrato ? VibratoOperators | bit : VibratoOperators & ~bit;
 }
 
 __attribute__((noinline)) void ComputeIncrement(OperatorSetup& s, uint32_t position) {
@@ -435,16 +440,21 @@ void RenderStretch(int32_t d, uint32_t n) {
     Ym2413StretchLength = n;
     std::fill_n(SoundMixBuffer + 2 * d, 2 * n, int16_t{0});
     // The channels written since the last stretch take their setups again.
+    // Each operator starts the stretch with its increment at the saved vibrato position.
+    const uint32_t position = Ym2413LfoSaved.VibratoPosition & 7;
     for (uint32_t changed = Ym2413ChangedChannels & 0x1FF; changed; changed &= changed - 1) {
         const int ch = __builtin_ctz(changed);
-        PrepareOperator(ch, 0);
-        PrepareOperator(ch, 1);
+        for (int slot = 0; slot < 2; ++slot) {
+            PrepareOperator(ch, slot);
+            Ym2413Operators[ch][slot].PhaseIncrement = IncrementAt(Setups[ch][slot], position);
+        }
     }
     Ym2413ChangedChannels = 0;
-    const uint32_t position = Ym2413LfoSaved.VibratoPosition & 7;
-    for (int ch = 0; ch < 9; ++ch)
-        for (int slot = 0; slot < 2; ++slot)
-            Ym2413Operators[ch][slot].PhaseIncrement = IncrementAt(Setups[ch][slot], position);
+    for (uint32_t vibrato = VibratoOperators; vibrato; vibrato &= vibrato - 1) {
+        const int index = __builtin_ctz(vibrato);
+        Ym2413Operators[index >> 1][index & 1].PhaseIncrement =
+            IncrementAt(Setups[index >> 1][index & 1], position);
+    }
     const uint64_t toChange = (uint64_t{1} << 32) - Ym2413LfoSaved.VibratoPhase;
     VibratoSteady =
         Ym2413PmStep == 0
@@ -454,7 +464,7 @@ void RenderStretch(int32_t d, uint32_t n) {
     const bool rhythm = Ym2413Registers.Rhythm & 0x20;
     const int melodyChannels = rhythm ? 6 : 9;
     for (int ch = 0; ch < melodyChannels; ++ch) {
-        if (RenderMelody(ch, n)) MixMono(d, n, WorkBuffer, 1 + overdrive);
+        if (!SkipOffChannel(ch, n) && RenderMelody(ch, n)) MixMono(d, n, WorkBuffer, 1 + overdrive);
     }
     if (rhythm) {
         const int shift = 2 + overdrive;
