@@ -1,5 +1,6 @@
 // The mode-4 line renderer of the Master System / Game Gear VDP, the end of each line with the Game
 // Gear's border, and the palette converters.
+#include <array>
 #include <cstring>
 
 #include "common/shared_state.h"
@@ -26,17 +27,65 @@ bool NormalRenderMode() {
     return CurrentRenderMode == static_cast<uint8_t>(RenderMode::Normal);
 }
 
-// Eight pixels of a tile row as eight colour bytes, leftmost first. Tile rows never cross the end of
-// VRAM: a row starts at a multiple of 4 below 0x4000.
-uint64_t DecodeRow(uint32_t address, const uint64_t* expand) {
-    const uint8_t* planes = SmsVdpVram + (address & 0x3FFC);
-    return expand[planes[0]] | expand[planes[1]] << 1 | expand[planes[2]] << 2 | expand[planes[3]] << 3;
+// A plane byte as eight bytes holding its bits, leftmost pixel (bit 7) first.
+constexpr std::array<uint64_t, 256> kPlaneExpand = [] {
+    std::array<uint64_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            table[b] |= static_cast<uint64_t>((b >> (7 - k)) & 1) << (8 * k);
+    return table;
+}();
+
+// Every tile row of VRAM as eight colour bytes, leftmost first, kept with the four plane bytes it was
+// decoded from: a row is decoded again only when VRAM no longer holds those bytes, whoever wrote them.
+// All zero at the start, which is a true pair (four zero bytes decode to eight zero pixels).
+constexpr int kTileRows = kSmsVramSize / 4;
+uint32_t DecodedFrom[kTileRows];
+uint64_t DecodedRows[kTileRows];
+
+// Eight pixels of tile row index (VRAM address / 4) as eight colour bytes, leftmost first.
+inline uint64_t DecodedRow(const uint8_t* vram, uint32_t index) {
+    uint32_t planes;
+    std::memcpy(&planes, vram + index * 4, 4);
+    if (planes != DecodedFrom[index]) {
+        DecodedFrom[index] = planes;
+        DecodedRows[index] = kPlaneExpand[planes & 0xFF] | kPlaneExpand[(planes >> 8) & 0xFF] << 1 |
+                             kPlaneExpand[(planes >> 16) & 0xFF] << 2 | kPlaneExpand[planes >> 24] << 3;
+    }
+    return DecodedRows[index];
+}
+
+// The same by address. Tile rows never cross the end of VRAM: a row starts at a multiple of 4 below 0x4000.
+inline uint64_t DecodeRow(uint32_t address) {
+    return DecodedRow(SmsVdpVram, (address & 0x3FFC) >> 2);
 }
 
 uint32_t BackgroundRowAddress(int r) {
     uint32_t address = SmsVdpLineState.NameTable + static_cast<uint32_t>(r >> 3) * 64;
     if (SmsGameSwitches.NameTableMask && !(SmsVdpRegisters.Registers[2] & 1)) address &= ~0x400u;
     return address;
+}
+
+// Bit b: byte b of an eight-byte mask is set (each byte all ones or all zeros).
+inline uint32_t ByteMaskBits(uint64_t bytes) {
+    return static_cast<uint32_t>(((bytes & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+}
+
+// Merges a sprite's pixels into line pixels p[0], p[1], ... (each sprite pixel twice with zoom).
+template <int kRepeat> void MergeSprite(uint8_t* p, const uint8_t* sprite) {
+    uint64_t line[kRepeat];
+    std::memcpy(line, p, 8 * kRepeat);
+    uint64_t marks = 0;
+    for (uint64_t word : line)
+        marks |= word;
+    if (!(marks & 0x8080808080808080ull)) {
+        // No earlier sprite on these pixels: every one goes through the priority table.
+        for (int i = 0; i < 8 * kRepeat; ++i)
+            p[i] = SmsPriorityTable[sprite[i / kRepeat] << 8 | p[i]];
+        return;
+    }
+    for (int i = 0; i < 8 * kRepeat; ++i)
+        SmsMergeSpritePixel(p[i], sprite[i / kRepeat]);
 }
 
 void DrawSprites(uint8_t* pixels, int y) {
@@ -59,7 +108,8 @@ void DrawSprites(uint8_t* pixels, int y) {
         ys = wrapped;
     }
     // Eight sprites at a time in 16-bit lanes: the row of the sprite that falls on this line, and
-    // whether it is on the line (row below the height) or ends the table; each as a byte mask.
+    // whether it is on the line (row below the height) or ends the table; each as a bit per sprite.
+    typedef uint16_t ULanes16 __attribute__((vector_size(16)));
     uint8_t onLine[64];
     int found = 0;
     for (int group = 0; group < 64 && found < wanted; group += 8) {
@@ -67,25 +117,20 @@ void DrawSprites(uint8_t* pixels, int y) {
         std::memcpy(&raw, ys + group, 8);
         const Lanes16 yBytes = __builtin_convertvector(raw, Lanes16);
         const Lanes16 row = static_cast<int16_t>(y - 1) - yBytes + ((yBytes >= 0xF0) & 256);
-        const Lanes16 hit = (row >= 0) & (row < static_cast<int16_t>(height));
+        const Lanes16 hit = reinterpret_cast<const ULanes16&>(row) < static_cast<uint16_t>(height);
         const Lanes16 stop = yBytes == static_cast<int16_t>(end);
         uint64_t hits, stops;
         const Bytes8 hitBytes = __builtin_convertvector(hit, Bytes8);
         const Bytes8 stopBytes = __builtin_convertvector(stop, Bytes8);
         std::memcpy(&hits, &hitBytes, 8);
         std::memcpy(&stops, &stopBytes, 8);
-        if (stops) {
-            // Only the sprites before the first end byte count; the bytes are in memory order.
-            const uint8_t* h = reinterpret_cast<const uint8_t*>(&hitBytes);
-            const uint8_t* e = reinterpret_cast<const uint8_t*>(&stopBytes);
-            for (int b = 0; b < 8 && !e[b] && found < wanted; ++b)
-                if (h[b]) onLine[found++] = static_cast<uint8_t>(group + b);
-            break;
-        }
-        if (hits == 0) continue;
-        const uint8_t* h = reinterpret_cast<const uint8_t*>(&hitBytes);
-        for (int b = 0; b < 8 && found < wanted; ++b)
-            if (h[b]) onLine[found++] = static_cast<uint8_t>(group + b);
+        uint32_t onBits = ByteMaskBits(hits);
+        const uint32_t stopBits = ByteMaskBits(stops);
+        // Only the sprites before the first end byte count.
+        if (stopBits) onBits &= (stopBits & -stopBits) - 1;
+        for (; onBits && found < wanted; onBits &= onBits - 1)
+            onLine[found++] = static_cast<uint8_t>(group + __builtin_ctz(onBits));
+        if (stopBits) break;
     }
     for (int k = 0; k < found; ++k) {
         const int n = onLine[k];
@@ -101,15 +146,20 @@ void DrawSprites(uint8_t* pixels, int y) {
         const int row = zoom ? (y - first) >> 1 : y - first;
         uint8_t sprite[8];
         const uint64_t decoded =
-            DecodeRow(SmsVdpLineState.SpritePatterns + static_cast<uint32_t>(tile) * 32 + row * 4,
-                      SmsTileExpandWords[0]);
+            DecodeRow(SmsVdpLineState.SpritePatterns + static_cast<uint32_t>(tile) * 32 + row * 4);
         std::memcpy(sprite, &decoded, 8);
-        if (!zoom) {
-            for (int i = 0; i < 8; ++i)
-                if (static_cast<unsigned>(x + i) < 320) SmsMergeSpritePixel(pixels[x + i], sprite[i]);
+        // Pixels left of the line are not drawn; on the right the record has room for every sprite.
+        if (x >= 0) {
+            if (zoom)
+                MergeSprite<2>(pixels + x, sprite);
+            else
+                MergeSprite<1>(pixels + x, sprite);
+        } else if (!zoom) {
+            for (int i = -x; i < 8; ++i)
+                SmsMergeSpritePixel(pixels[x + i], sprite[i]);
         } else {
-            for (int i = 0; i < 16; ++i)
-                if (static_cast<unsigned>(x + i) < 320) SmsMergeSpritePixel(pixels[x + i], sprite[i >> 1]);
+            for (int i = -x; i < 16; ++i)
+                SmsMergeSpritePixel(pixels[x + i], sprite[i >> 1]);
         }
     }
 }
@@ -143,16 +193,26 @@ LineRecord* CurrentRecord() {
 
 void SmsVdpDrawTileRow(uint32_t rowAddress, int firstColumn, int tiles, uint8_t* target) {
     const uint8_t* vram = SmsVdpVram;
-    const int pixelRow = SmsVdpLineState.PixelRow;
-    for (int t = 0; t < tiles; ++t) {
-        const uint32_t entryAddress = rowAddress + static_cast<uint32_t>((firstColumn + t) & 31) * 2;
-        const uint16_t entry =
-            static_cast<uint16_t>(vram[entryAddress & kVramMask] | vram[(entryAddress + 1) & kVramMask] << 8);
-        const int row = (entry & 0x0400) ? 7 - pixelRow : pixelRow;
-        const uint64_t pixels =
-            DecodeRow((entry & 0x1FFu) * 32 + row * 4, SmsTileExpandWords[(entry >> 9) & 1]) |
-            kTileAttributeMask[(entry >> 11) & 3];
-        std::memcpy(target + t * 8, &pixels, 8);
+    const uint32_t pixelRow = SmsVdpLineState.PixelRow;
+    // The pixel row within a tile, without and with the vertical flip.
+    const uint32_t rowOf[2] = {pixelRow & 7, 7 - (pixelRow & 7)};
+    // A name-table row starts on a multiple of 64 bytes, so its 32 entries lie together in VRAM.
+    const bool aligned = (rowAddress & 0x3F) == 0;
+    const uint8_t* names = vram + (rowAddress & kVramMask & ~0x3Fu);
+    uint32_t column = static_cast<uint32_t>(firstColumn) & 31;
+    for (int t = 0; t < tiles; ++t, column = (column + 1) & 31, target += 8) {
+        uint16_t entry;
+        if (aligned) {
+            std::memcpy(&entry, names + column * 2, 2);
+        } else {
+            const uint32_t entryAddress = rowAddress + column * 2;
+            entry = static_cast<uint16_t>(vram[entryAddress & kVramMask] |
+                                          vram[(entryAddress + 1) & kVramMask] << 8);
+        }
+        uint64_t pixels = DecodedRow(vram, (entry & 0x1FFu) * 8 + rowOf[(entry >> 10) & 1]);
+        if (entry & 0x200) pixels = __builtin_bswap64(pixels); // the horizontal flip
+        pixels |= kTileAttributeMask[(entry >> 11) & 3];
+        std::memcpy(target, &pixels, 8);
     }
 }
 
