@@ -88,29 +88,11 @@ template <int kRepeat> void MergeSprite(uint8_t* p, const uint8_t* sprite) {
         SmsMergeSpritePixel(p[i], sprite[i / kRepeat]);
 }
 
-void DrawSprites(uint8_t* pixels, int y) {
-    const uint8_t* vram = SmsVdpVram;
-    const uint8_t* r = SmsVdpRegisters.Registers;
-    const uint32_t table = SmsVdpLineState.SpriteTable;
-    const int height = ((r[1] & 0x02) ? 16 : 8) << (r[1] & 0x01);
-    const bool zoom = r[1] & 0x01;
-    const int xOffset = ((r[0] & 0x08) ? -8 : 0) + ((IsGameGear() && NormalRenderMode()) ? 32 : 0);
-    // First the sprites on this line, in table order: nine at most while the limit holds (the ninth
-    // only flags the overflow), then their pixels.
-    const int end = SmsMachineState.SmsActiveLines == 192 ? 0xD0 : 0x100; // a y byte that ends the table
-    const int wanted = SMSSpriteLimitDisable == 0 ? 9 : 64;
-    const uint32_t yTable = table & kVramMask;
-    uint8_t wrapped[64];
-    const uint8_t* ys = vram + yTable;
-    if (yTable > kVramMask + 1 - 64) { // the table runs past the end of VRAM
-        for (uint32_t n = 0; n < 64; ++n)
-            wrapped[n] = vram[(yTable + n) & kVramMask];
-        ys = wrapped;
-    }
-    // Eight sprites at a time in 16-bit lanes: the row of the sprite that falls on this line, and
-    // whether it is on the line (row below the height) or ends the table; each as a bit per sprite.
+// The sprites on line y, in table order, at most wanted of them: eight at a time in 16-bit lanes, the
+// row of the sprite that falls on this line and whether it is on the line (row below the height) or
+// ends the table, each as a bit per sprite. Returns the count.
+int FindLineSprites(const uint8_t* ys, int y, int height, int end, int wanted, uint8_t* onLine) {
     typedef uint16_t ULanes16 __attribute__((vector_size(16)));
-    uint8_t onLine[64];
     int found = 0;
     for (int group = 0; group < 64 && found < wanted; group += 8) {
         Bytes8 raw;
@@ -132,6 +114,63 @@ void DrawSprites(uint8_t* pixels, int y) {
             onLine[found++] = static_cast<uint8_t>(group + __builtin_ctz(onBits));
         if (stopBits) break;
     }
+    return found;
+}
+
+// The lists of FindLineSprites by line, kept while the sprites' Y bytes and the height, end and limit
+// they were found with stay the same: a line takes its list again when its generation is not the
+// current one.
+struct LineSpriteLists {
+    uint8_t ys[64];
+    int height = -1, end = -1, wanted = -1;
+    uint32_t generation = 1;
+    uint32_t lineGeneration[256] = {};
+    uint8_t count[256];
+    uint8_t sprites[256][64];
+} SpriteLists;
+
+const uint8_t* LineSprites(const uint8_t* ys, int y, int height, int end, int wanted, int& found) {
+    LineSpriteLists& c = SpriteLists;
+    if (std::memcmp(c.ys, ys, 64) != 0 || c.height != height || c.end != end || c.wanted != wanted) {
+        std::memcpy(c.ys, ys, 64);
+        c.height = height;
+        c.end = end;
+        c.wanted = wanted;
+        if (++c.generation == 0) { // after 2^32 changes: every line's list is stale anyway
+            std::memset(c.lineGeneration, 0, sizeof c.lineGeneration);
+            c.generation = 1;
+        }
+    }
+    const int line = y & 0xFF;
+    if (c.lineGeneration[line] != c.generation) {
+        c.count[line] = static_cast<uint8_t>(FindLineSprites(ys, y, height, end, wanted, c.sprites[line]));
+        c.lineGeneration[line] = c.generation;
+    }
+    found = c.count[line];
+    return c.sprites[line];
+}
+
+void DrawSprites(uint8_t* pixels, int y) {
+    const uint8_t* vram = SmsVdpVram;
+    const uint8_t* r = SmsVdpRegisters.Registers;
+    const uint32_t table = SmsVdpLineState.SpriteTable;
+    const int height = ((r[1] & 0x02) ? 16 : 8) << (r[1] & 0x01);
+    const bool zoom = r[1] & 0x01;
+    const int xOffset = ((r[0] & 0x08) ? -8 : 0) + ((IsGameGear() && NormalRenderMode()) ? 32 : 0);
+    // First the sprites on this line, in table order: nine at most while the limit holds (the ninth
+    // only flags the overflow), then their pixels.
+    const int end = SmsMachineState.SmsActiveLines == 192 ? 0xD0 : 0x100; // a y byte that ends the table
+    const int wanted = SMSSpriteLimitDisable == 0 ? 9 : 64;
+    const uint32_t yTable = table & kVramMask;
+    uint8_t wrapped[64];
+    const uint8_t* ys = vram + yTable;
+    if (yTable > kVramMask + 1 - 64) { // the table runs past the end of VRAM
+        for (uint32_t n = 0; n < 64; ++n)
+            wrapped[n] = vram[(yTable + n) & kVramMask];
+        ys = wrapped;
+    }
+    int found = 0;
+    const uint8_t* onLine = LineSprites(ys, y, height, end, wanted, found);
     for (int k = 0; k < found; ++k) {
         const int n = onLine[k];
         if (k == 8) {

@@ -114,7 +114,9 @@ void AdvanceLfos(uint32_t n) {
     Ym2413LfoRecord& lfo = Ym2413LfoWorking;
     const uint64_t tremolo = uint64_t{Ym2413LfoSaved.TremoloPhase} + uint64_t{Ym2413AmStep} * n;
     lfo.TremoloPhase = static_cast<uint32_t>(tremolo);
-    lfo.TremoloPosition = static_cast<uint8_t>((Ym2413LfoSaved.TremoloPosition + (tremolo >> 32)) % 210);
+    uint32_t tremoloPosition = Ym2413LfoSaved.TremoloPosition + static_cast<uint32_t>(tremolo >> 32);
+    if (tremoloPosition >= 210) tremoloPosition %= 210;
+    lfo.TremoloPosition = static_cast<uint8_t>(tremoloPosition);
     const uint64_t vibrato = uint64_t{Ym2413LfoSaved.VibratoPhase} + uint64_t{Ym2413PmStep} * n;
     lfo.VibratoPhase = static_cast<uint32_t>(vibrato);
     lfo.VibratoPosition = static_cast<uint8_t>((Ym2413LfoSaved.VibratoPosition + (vibrato >> 32)) & 7);
@@ -456,10 +458,11 @@ void RenderStretch(int32_t d, uint32_t n) {
             IncrementAt(Setups[index >> 1][index & 1], position);
     }
     const uint64_t toChange = (uint64_t{1} << 32) - Ym2413LfoSaved.VibratoPhase;
-    VibratoSteady =
-        Ym2413PmStep == 0
-            ? n
-            : static_cast<uint32_t>(std::min<uint64_t>(n, (toChange + Ym2413PmStep - 1) / Ym2413PmStep - 1));
+    // With the change past the stretch (the common case) no division is needed.
+    const uint64_t pmStep = Ym2413PmStep;
+    VibratoSteady = pmStep == 0 || toChange > pmStep * n
+                        ? n
+                        : static_cast<uint32_t>(std::min<uint64_t>(n, (toChange + pmStep - 1) / pmStep - 1));
     const int overdrive = SoundOverdrive & 1;
     const bool rhythm = Ym2413Registers.Rhythm & 0x20;
     const int melodyChannels = rhythm ? 6 : 9;
