@@ -1,5 +1,6 @@
 // The mode-4 line renderer of the Master System / Game Gear VDP, the end of each line with the Game
 // Gear's border, and the palette converters.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -230,28 +231,51 @@ LineRecord* CurrentRecord() {
 }
 } // namespace
 
+namespace {
+// Draws tiles whose name-table entries are read from consecutive columns by next(), one run without
+// the wrap at column 32.
+template <typename NextEntry>
+inline uint8_t* DrawTiles(const uint8_t* vram, const uint32_t* rowOf, int tiles, uint8_t* target,
+                          NextEntry next) {
+    for (int t = 0; t < tiles; ++t, target += 8) {
+        const uint32_t entry = next();
+        uint64_t pixels = DecodedRow(vram, (entry & 0x1FFu) * 8 + rowOf[(entry >> 10) & 1]);
+        if (entry & 0x200) pixels = __builtin_bswap64(pixels); // the horizontal flip
+        pixels |= kTileAttributeMask[(entry >> 11) & 3];
+        std::memcpy(target, &pixels, 8);
+    }
+    return target;
+}
+} // namespace
+
 void SmsVdpDrawTileRow(uint32_t rowAddress, int firstColumn, int tiles, uint8_t* target) {
     const uint8_t* vram = SmsVdpVram;
     const uint32_t pixelRow = SmsVdpLineState.PixelRow;
     // The pixel row within a tile, without and with the vertical flip.
     const uint32_t rowOf[2] = {pixelRow & 7, 7 - (pixelRow & 7)};
-    // A name-table row starts on a multiple of 64 bytes, so its 32 entries lie together in VRAM.
-    const bool aligned = (rowAddress & 0x3F) == 0;
-    const uint8_t* names = vram + (rowAddress & kVramMask & ~0x3Fu);
     uint32_t column = static_cast<uint32_t>(firstColumn) & 31;
-    for (int t = 0; t < tiles; ++t, column = (column + 1) & 31, target += 8) {
-        uint16_t entry;
-        if (aligned) {
-            std::memcpy(&entry, names + column * 2, 2);
-        } else {
+    if (rowAddress & 0x3F) { // never from the registers: a name-table row starts on a multiple of 64
+        DrawTiles(vram, rowOf, tiles, target, [&] {
             const uint32_t entryAddress = rowAddress + column * 2;
-            entry = static_cast<uint16_t>(vram[entryAddress & kVramMask] |
-                                          vram[(entryAddress + 1) & kVramMask] << 8);
-        }
-        uint64_t pixels = DecodedRow(vram, (entry & 0x1FFu) * 8 + rowOf[(entry >> 10) & 1]);
-        if (entry & 0x200) pixels = __builtin_bswap64(pixels); // the horizontal flip
-        pixels |= kTileAttributeMask[(entry >> 11) & 3];
-        std::memcpy(target, &pixels, 8);
+            column = (column + 1) & 31;
+            return static_cast<uint32_t>(vram[entryAddress & kVramMask] | vram[(entryAddress + 1) & kVramMask]
+                                                                              << 8);
+        });
+        return;
+    }
+    // The row's 32 entries lie together in VRAM: the columns up to 31, then on from column 0.
+    const uint8_t* names = vram + (rowAddress & kVramMask);
+    while (tiles > 0) {
+        const int run = std::min(tiles, static_cast<int>(32 - column));
+        const uint8_t* entry = names + column * 2;
+        target = DrawTiles(vram, rowOf, run, target, [&] {
+            uint16_t value;
+            std::memcpy(&value, entry, 2);
+            entry += 2;
+            return uint32_t{value};
+        });
+        tiles -= run;
+        column = 0;
     }
 }
 
