@@ -156,17 +156,11 @@ void Ym2413WriteData(uint8_t value) {
         VgmLogHooks.Ym2413Write();
     }
     Ym2413CatchUp();
-    const int group = r >> 4;
-    // The next stretch takes the written channel's setup again (every channel's for the instrument and
-    // rhythm registers); an F-number or block register rewritten with its value changes nothing.
-    if (group >= 1 && group <= 3) {
-        const int channel = (r & 0x0F) % 9;
-        const uint8_t* held = group == 1 ? Ym2413Registers.FnumLow : Ym2413Registers.BlockKey;
-        if (group == 3 || held[channel] != value) Ym2413ChangedChannels |= 1u << channel;
-    } else {
-        Ym2413ChangedChannels = 0x1FF;
-    }
+    // Each write tells the next stretch which channels take their setup again: every channel for the
+    // instrument and rhythm registers, the written one otherwise; an F-number or block register
+    // rewritten with its value changes nothing.
     if (r <= 0x07) {
+        Ym2413ChangedChannels = 0x1FF;
         Ym2413Registers.UserInstrument[r] = value;
         const int channels = RhythmMode() ? 6 : 9;
         for (int ch = 0; ch < channels; ++ch)
@@ -174,20 +168,28 @@ void Ym2413WriteData(uint8_t value) {
         return;
     }
     if (r == 0x0E) {
+        Ym2413ChangedChannels = 0x1FF;
         WriteRhythm(value);
         return;
     }
+    const int group = r >> 4;
     if (group < 1 || group > 3) return;
     int ch = r & 0x0F;
     if (ch >= 9) ch -= 9;
+    const uint32_t bit = 1u << ch;
     switch (group) {
-    case 1: Ym2413Registers.FnumLow[ch] = value; break;
+    case 1:
+        if (Ym2413Registers.FnumLow[ch] != value) Ym2413ChangedFnumbers |= bit;
+        Ym2413Registers.FnumLow[ch] = value;
+        break;
     case 2:
+        if (Ym2413Registers.BlockKey[ch] != value) Ym2413ChangedChannels |= bit;
         Ym2413Registers.BlockKey[ch] = value;
         Key(Ym2413Operators[ch][0], value & 0x10);
         Key(Ym2413Operators[ch][1], value & 0x10);
         break;
     case 3:
+        Ym2413ChangedChannels |= bit;
         Ym2413Registers.InstrumentVolume[ch] = value;
         Ym2413Voices[ch].Operator[1].BaseLevel = (value & 0x0Fu) * 8;
         if (RhythmMode() && ch >= 6) {

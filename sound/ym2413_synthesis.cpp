@@ -8,6 +8,7 @@
 
 int32_t Ym2413SamplesDone = 0;
 uint32_t Ym2413ChangedChannels = 0x1FF;
+uint32_t Ym2413ChangedFnumbers = 0;
 uint32_t Ym2413StretchLength = 0;
 
 namespace {
@@ -60,6 +61,21 @@ OperatorSetup Setups[9][2];
 // the vibrato position; every other operator keeps the one its setup gave it.
 uint32_t VibratoOperators = 0;
 
+// The total level: the base level with the key-scale level, limited to 127.
+uint32_t TotalLevel(const Ym2413OperatorParameters& p, const ChannelPitch& pitch) {
+    uint32_t total = p.BaseLevel;
+    if (p.KeyScaleLevel) total += Ym2413KslTable[pitch.block][pitch.fnum >> 5] >> (3 - p.KeyScaleLevel);
+    return std::min<uint32_t>(total, 127);
+}
+
+// After a write of F-number bits 7-0 alone: of the setup only the total level and the increments
+// depend on them.
+void PrepareFnumber(int channel, int slot) {
+    OperatorSetup& s = Setups[channel][slot];
+    s.total = TotalLevel(Ym2413Voices[channel].Operator[slot], PitchOf(channel));
+    s.known = 0;
+}
+
 void PrepareOperator(int channel, int slot) {
     OperatorSetup& s = Setups[channel][slot];
     const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
@@ -73,9 +89,7 @@ void PrepareOperator(int channel, int slot) {
                                                      : ScaledRate(7, keyScale);
     s.releaseStep = Ym2413DecayIncrements[release];
     s.threshold = static_cast<uint32_t>(p.SustainLevel * 8) << 22;
-    uint32_t total = p.BaseLevel;
-    if (p.KeyScaleLevel) total += Ym2413KslTable[pitch.block][pitch.fnum >> 5] >> (3 - p.KeyScaleLevel);
-    s.total = std::min<uint32_t>(total, 127);
+    s.total = TotalLevel(p, pitch);
     s.wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
     s.tremolo = p.Tremolo;
     s.vibrato = p.Vibrato;
@@ -444,14 +458,23 @@ void RenderStretch(int32_t d, uint32_t n) {
     // The channels written since the last stretch take their setups again.
     // Each operator starts the stretch with its increment at the saved vibrato position.
     const uint32_t position = Ym2413LfoSaved.VibratoPosition & 7;
-    for (uint32_t changed = Ym2413ChangedChannels & 0x1FF; changed; changed &= changed - 1) {
-        const int ch = __builtin_ctz(changed);
+    const uint32_t changed = Ym2413ChangedChannels & 0x1FF;
+    for (uint32_t left = changed; left; left &= left - 1) {
+        const int ch = __builtin_ctz(left);
         for (int slot = 0; slot < 2; ++slot) {
             PrepareOperator(ch, slot);
             Ym2413Operators[ch][slot].PhaseIncrement = IncrementAt(Setups[ch][slot], position);
         }
     }
+    for (uint32_t left = Ym2413ChangedFnumbers & 0x1FF & ~changed; left; left &= left - 1) {
+        const int ch = __builtin_ctz(left);
+        for (int slot = 0; slot < 2; ++slot) {
+            PrepareFnumber(ch, slot);
+            Ym2413Operators[ch][slot].PhaseIncrement = IncrementAt(Setups[ch][slot], position);
+        }
+    }
     Ym2413ChangedChannels = 0;
+    Ym2413ChangedFnumbers = 0;
     for (uint32_t vibrato = VibratoOperators; vibrato; vibrato &= vibrato - 1) {
         const int index = __builtin_ctz(vibrato);
         Ym2413Operators[index >> 1][index & 1].PhaseIncrement =
@@ -490,6 +513,11 @@ void RenderStretch(int32_t d, uint32_t n) {
 } // namespace
 
 void Ym2413CatchUp() {
+    // Most calls come from a data write on a line already rendered: nothing is due then.
+    if (FrameLine >= 0 && FrameLine < kMaxFrameLines && Ym2413SamplesDone >= 0 &&
+        Ym2413SamplesDone <= kSoundMixPairs &&
+        Ym2413LineSamples[FrameLine] <= static_cast<uint32_t>(Ym2413SamplesDone))
+        return;
     const uint32_t n = SoundStretchTo(Ym2413LineSamples, Ym2413SamplesDone);
     if (n == 0) return;
     RenderStretch(Ym2413SamplesDone, n);
