@@ -97,6 +97,7 @@ void SmsVdpWriteData(uint8_t v) {
     case SmsVdpAccess::VramWrite:
         p.Address &= 0x3FFF;
         SmsVdpVram[p.Address] = v;
+        SmsVdpNoteVramWrite(p.Address, v);
         p.Address = (p.Address + 1) & 0x3FFF;
         return;
     default: return;

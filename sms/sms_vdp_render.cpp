@@ -279,6 +279,102 @@ void SmsVdpDrawTileRow(uint32_t rowAddress, int firstColumn, int tiles, uint8_t*
     }
 }
 
+namespace {
+// ---- background rows kept between lines and frames
+// What VRAM held when last looked at, and when each 256-byte block of it last changed (in changes
+// seen). Data-port writes report themselves; any other change (a state load, a test, the start-up) is
+// found by comparing VRAM with this copy at the start of every frame, and before every line drawn
+// outside a frame.
+constexpr int kVramBlockShift = 8;
+constexpr int kVramBlocks = kSmsVramSize >> kVramBlockShift;
+uint8_t VramSeen[kSmsVramSize];
+uint64_t VramChanges = 1;
+uint64_t BlockChangedAt[kVramBlocks];
+bool VramWatched = false;
+
+void CheckVram() {
+    const uint8_t* vram = SmsVdpVram;
+    if (!vram) return;
+    for (int b = 0; b < kVramBlocks; ++b) {
+        const size_t at = static_cast<size_t>(b) << kVramBlockShift;
+        if (std::memcmp(vram + at, VramSeen + at, size_t{1} << kVramBlockShift) != 0) {
+            std::memcpy(VramSeen + at, vram + at, size_t{1} << kVramBlockShift);
+            BlockChangedAt[b] = ++VramChanges;
+        }
+    }
+}
+
+// One name-table row drawn at one pixel row, all 32 columns in order, with the VRAM blocks it was
+// drawn from; it stays good while none of them changes. By name-table row and pixel row.
+struct KeptRow {
+    uint32_t rowAddress;
+    uint32_t pixelRow;
+    uint64_t checkedAt; // VramChanges when last known good
+    uint64_t blocks;    // never 0 for a kept row (its name-table block): 0 is an empty slot
+    uint8_t pixels[256];
+};
+KeptRow KeptRows[32 * 8];
+
+const uint8_t* KeptBackground(uint32_t rowAddress, uint32_t pixelRow) {
+    KeptRow& k = KeptRows[(rowAddress >> 6 & 31) << 3 | pixelRow];
+    if (k.blocks && k.rowAddress == rowAddress && k.pixelRow == pixelRow) {
+        if (k.checkedAt == VramChanges) return k.pixels;
+        bool good = true;
+        for (uint64_t left = k.blocks; left && good; left &= left - 1)
+            good = BlockChangedAt[__builtin_ctzll(left)] <= k.checkedAt;
+        if (good) {
+            k.checkedAt = VramChanges;
+            return k.pixels;
+        }
+    }
+    const uint8_t* vram = SmsVdpVram;
+    const uint32_t rowOf[2] = {pixelRow, 7 - pixelRow};
+    const uint8_t* names = vram + rowAddress;
+    uint64_t blocks = uint64_t{1} << (rowAddress >> kVramBlockShift);
+    for (int column = 0; column < 32; ++column) {
+        uint16_t entry;
+        std::memcpy(&entry, names + column * 2, 2);
+        const uint32_t index = (entry & 0x1FFu) * 8 + rowOf[(entry >> 10) & 1];
+        blocks |= uint64_t{1} << ((index * 4) >> kVramBlockShift);
+        uint64_t pixels = DecodedRow(vram, index);
+        if (entry & 0x200) pixels = __builtin_bswap64(pixels); // the horizontal flip
+        pixels |= kTileAttributeMask[(entry >> 11) & 3];
+        std::memcpy(k.pixels + column * 8, &pixels, 8);
+    }
+    k.rowAddress = rowAddress;
+    k.pixelRow = pixelRow;
+    k.checkedAt = VramChanges;
+    k.blocks = blocks;
+    return k.pixels;
+}
+
+// SmsVdpDrawTileRow with the line's pixel row, from a kept row where the name-table row lies on its
+// 64-byte boundary inside VRAM (always, from the registers).
+void DrawBackground(uint32_t rowAddress, int firstColumn, int tiles, uint8_t* target) {
+    if ((rowAddress & 0x3F) || rowAddress > kVramMask) {
+        SmsVdpDrawTileRow(rowAddress, firstColumn, tiles, target);
+        return;
+    }
+    const uint8_t* row = KeptBackground(rowAddress, SmsVdpLineState.PixelRow & 7u);
+    const int column = firstColumn & 31;
+    const int first = std::min(tiles, 32 - column);
+    std::memcpy(target, row + column * 8, static_cast<size_t>(first) * 8);
+    if (tiles > first) std::memcpy(target + first * 8, row, static_cast<size_t>(tiles - first) * 8);
+}
+} // namespace
+
+void SmsVdpWatchVram(bool on) {
+    if (on) CheckVram();
+    VramWatched = on;
+}
+
+void SmsVdpNoteVramWrite(uint32_t address, uint8_t value) {
+    address &= kVramMask;
+    if (VramSeen[address] == value) return;
+    VramSeen[address] = value;
+    BlockChangedAt[address >> kVramBlockShift] = ++VramChanges;
+}
+
 void SmsVdpRenderLine() {
     if (SmsVdpCurrentMode != SmsVdpMode::Mode4) {
         TmsRenderLine();
@@ -301,6 +397,7 @@ void SmsVdpRenderLine() {
     ls.DisplayState = ls.DisplayState == 1 ? 2 : 0;
     LineRecord* record = CurrentRecord();
     if (!record) return;
+    if (!VramWatched) CheckVram();
 
     int row = ls.LatchedVScroll + y;
     if (SmsMachineState.SmsActiveLines == 192 && row >= 224) row -= 224;
@@ -312,11 +409,11 @@ void SmsVdpRenderLine() {
     const int column = (32 - (h >> 3)) & 31;
     ls.PixelRow = static_cast<uint8_t>(row & 7);
     if (r[0] & 0x80) {
-        SmsVdpDrawTileRow(BackgroundRowAddress(row), column, 24, target + fine);
+        DrawBackground(BackgroundRowAddress(row), column, 24, target + fine);
         ls.PixelRow = static_cast<uint8_t>(y & 7);
-        SmsVdpDrawTileRow(BackgroundRowAddress(y & 0xFF), column + 24, 8, target + fine + 192);
+        DrawBackground(BackgroundRowAddress(y & 0xFF), column + 24, 8, target + fine + 192);
     } else {
-        SmsVdpDrawTileRow(BackgroundRowAddress(row), column, 32, target + fine);
+        DrawBackground(BackgroundRowAddress(row), column, 32, target + fine);
     }
     DrawSprites(record->Pixels, y);
 
