@@ -98,7 +98,7 @@ void PrepareOperator(int channel, int slot) {
     VibratoOperators = s.vibrato ? VibratoOperators | bit : VibratoOperators & ~bit;
 }
 
-__attribute__((noinline)) void ComputeIncrement(OperatorSetup& s, uint32_t position) {
+void ComputeIncrement(OperatorSetup& s, uint32_t position) {
     const int index = static_cast<int>(&s - &Setups[0][0]);
     const int channel = index >> 1, slot = index & 1;
     s.increment[position] = PhaseIncrement(PitchOf(channel), Ym2413Voices[channel].Operator[slot],
@@ -163,6 +163,11 @@ bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulato
     const uint32_t total = s.total;
     uint16_t* out = OperatorLevels;
     uint32_t& c = op.EnvelopeCounter;
+    if (op.EnvelopeState == kYm2413Sustain && s.sustainStep == 0 && c < kYm2413EnvelopeBottom && !s.tremolo) {
+        // A held note: one level throughout.
+        Fill(out, 0, n, static_cast<uint16_t>((c >> 22) + total));
+        return true;
+    }
     bool audible = false;
     uint32_t i = 0;
     while (i < n) {
