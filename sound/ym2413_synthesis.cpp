@@ -70,13 +70,24 @@ uint32_t TotalLevel(const Ym2413OperatorParameters& p, const ChannelPitch& pitch
 
 // After a write of F-number bits 7-0 alone: of the setup only the total level and the increments
 // depend on them.
-void PrepareFnumber(int channel, int slot) {
-    OperatorSetup& s = Setups[channel][slot];
-    s.total = TotalLevel(Ym2413Voices[channel].Operator[slot], PitchOf(channel));
-    s.known = 0;
+// The increments start over from the one at the stretch's vibrato position; the operator's increment
+// for the stretch.
+uint32_t RestartIncrements(OperatorSetup& s, const ChannelPitch& pitch, const Ym2413OperatorParameters& p,
+                           uint32_t position) {
+    if (!s.vibrato) position = 0;
+    s.known = 1u << position;
+    return s.increment[position] = PhaseIncrement(pitch, p, static_cast<uint8_t>(position));
 }
 
-void PrepareOperator(int channel, int slot) {
+uint32_t PrepareFnumber(int channel, int slot, uint32_t position) {
+    OperatorSetup& s = Setups[channel][slot];
+    const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
+    const ChannelPitch pitch = PitchOf(channel);
+    s.total = TotalLevel(p, pitch);
+    return RestartIncrements(s, pitch, p, position);
+}
+
+uint32_t PrepareOperator(int channel, int slot, uint32_t position) {
     OperatorSetup& s = Setups[channel][slot];
     const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
     const ChannelPitch pitch = PitchOf(channel);
@@ -93,12 +104,12 @@ void PrepareOperator(int channel, int slot) {
     s.wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
     s.tremolo = p.Tremolo;
     s.vibrato = p.Vibrato;
-    s.known = 0;
     const uint32_t bit = 1u << (2 * channel + slot);
     VibratoOperators = s.vibrato ? VibratoOperators | bit : VibratoOperators & ~bit;
+    return RestartIncrements(s, pitch, p, position);
 }
 
-void ComputeIncrement(OperatorSetup& s, uint32_t position) {
+__attribute__((noinline)) void ComputeIncrement(OperatorSetup& s, uint32_t position) {
     const int index = static_cast<int>(&s - &Setups[0][0]);
     const int channel = index >> 1, slot = index & 1;
     s.increment[position] = PhaseIncrement(PitchOf(channel), Ym2413Voices[channel].Operator[slot],
@@ -467,15 +478,13 @@ void RenderStretch(int32_t d, uint32_t n) {
     for (uint32_t left = changed; left; left &= left - 1) {
         const int ch = __builtin_ctz(left);
         for (int slot = 0; slot < 2; ++slot) {
-            PrepareOperator(ch, slot);
-            Ym2413Operators[ch][slot].PhaseIncrement = IncrementAt(Setups[ch][slot], position);
+            Ym2413Operators[ch][slot].PhaseIncrement = PrepareOperator(ch, slot, position);
         }
     }
     for (uint32_t left = Ym2413ChangedFnumbers & 0x1FF & ~changed; left; left &= left - 1) {
         const int ch = __builtin_ctz(left);
         for (int slot = 0; slot < 2; ++slot) {
-            PrepareFnumber(ch, slot);
-            Ym2413Operators[ch][slot].PhaseIncrement = IncrementAt(Setups[ch][slot], position);
+            Ym2413Operators[ch][slot].PhaseIncrement = PrepareFnumber(ch, slot, position);
         }
     }
     Ym2413ChangedChannels = 0;
