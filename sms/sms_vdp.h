@@ -46,8 +46,6 @@ extern SmsVdpLineStateRecord SmsVdpLineState;
 
 extern uint8_t SmsTileExpandTable[256][8];
 extern uint8_t SmsTileExpandMirrorTable[256][8];
-// The two expansion tables as eight-pixel words (index 0 normal, 1 mirrored), for the line renderer.
-extern uint64_t SmsTileExpandWords[2][256];
 extern uint8_t SmsPriorityTable[65536];
 extern uint8_t SmsHCounterTable[228];
 

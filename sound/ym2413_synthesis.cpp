@@ -46,8 +46,8 @@ uint32_t ScaledRate(uint32_t rate, uint32_t keyScale) {
 }
 
 // What an operator's registers and instrument give it for a stretch, kept until its channel changes
-// (Ym2413ChangedChannels): the envelope steps, the sustain threshold and total level, and the phase
-// increments by vibrato position, each computed when first needed.
+// (Ym2413ChangedChannels, Ym2413ChangedFnumbers): the envelope steps, the sustain threshold and total
+// level, and the phase increments by vibrato position, each computed when first needed.
 struct OperatorSetup {
     uint32_t attackStep, decayStep, sustainStep, releaseStep; // the release as a carrier or voice has it
     uint32_t threshold, total;
@@ -68,8 +68,6 @@ uint32_t TotalLevel(const Ym2413OperatorParameters& p, const ChannelPitch& pitch
     return std::min<uint32_t>(total, 127);
 }
 
-// After a write of F-number bits 7-0 alone: of the setup only the total level and the increments
-// depend on them.
 // The increments start over from the one at the stretch's vibrato position; the operator's increment
 // for the stretch.
 uint32_t RestartIncrements(OperatorSetup& s, const ChannelPitch& pitch, const Ym2413OperatorParameters& p,
@@ -79,6 +77,8 @@ uint32_t RestartIncrements(OperatorSetup& s, const ChannelPitch& pitch, const Ym
     return s.increment[position] = PhaseIncrement(pitch, p, static_cast<uint8_t>(position));
 }
 
+// After a write of F-number bits 7-0 alone: of the setup only the total level and the increments
+// depend on them.
 uint32_t PrepareFnumber(int channel, int slot, uint32_t position) {
     OperatorSetup& s = Setups[channel][slot];
     const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
@@ -87,6 +87,7 @@ uint32_t PrepareFnumber(int channel, int slot, uint32_t position) {
     return RestartIncrements(s, pitch, p, position);
 }
 
+// The whole setup, from the channel's registers and the operator's instrument parameters.
 uint32_t PrepareOperator(int channel, int slot, uint32_t position) {
     OperatorSetup& s = Setups[channel][slot];
     const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
