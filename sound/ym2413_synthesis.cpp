@@ -271,23 +271,16 @@ inline int32_t Sample(uint32_t waveEntry, uint32_t level) {
 enum class Modulation { Carrier, Feedback, None };
 
 // The per-sample loop of a melody operator: vibrato steps (with the increment recomputed at each
-// vibrato position change), the waveform entry offset by the modulation, the level's amplitude.
+// vibrato position change), the waveform entry offset by the modulation, the level's amplitude. The
+// samples before the stretch's first vibrato position change, and all of them for an operator without
+// vibrato (whose increment no change alters), run without the vibrato steps.
 template <Modulation kMode>
 void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, int32_t* out, uint32_t n,
                   int32_t* h, int feedback) {
     const uint32_t* wave = setup.wave;
-    uint32_t vibratoPhase = Ym2413LfoSaved.VibratoPhase;
-    uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
     uint32_t phase = op.Phase, increment = op.PhaseIncrement;
-    const uint32_t pmStep = Ym2413PmStep;
     int32_t h0 = h[0], h1 = h[1];
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t before = vibratoPhase;
-        vibratoPhase += pmStep;
-        if (vibratoPhase < before) {
-            increment = IncrementAt(setup, vibratoPosition);
-            vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
-        }
+    auto sample = [&](uint32_t i) {
         int32_t m = 0;
         if constexpr (kMode == Modulation::Carrier) m = 2 * in[i];
         if constexpr (kMode == Modulation::Feedback) m = (h0 + h1) >> (8 - feedback);
@@ -298,6 +291,24 @@ void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, i
         }
         out[i] = s;
         phase += increment;
+    };
+    const uint32_t steady = setup.vibrato ? std::min(VibratoSteady, n) : n;
+    uint32_t i = 0;
+    for (; i < steady; ++i)
+        sample(i);
+    if (i < n) {
+        const uint32_t pmStep = Ym2413PmStep;
+        uint32_t vibratoPhase = Ym2413LfoSaved.VibratoPhase + pmStep * steady;
+        uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
+        for (; i < n; ++i) {
+            const uint32_t before = vibratoPhase;
+            vibratoPhase += pmStep;
+            if (vibratoPhase < before) {
+                increment = IncrementAt(setup, vibratoPosition);
+                vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
+            }
+            sample(i);
+        }
     }
     if constexpr (kMode == Modulation::Feedback) {
         h[0] = h0;
