@@ -153,14 +153,14 @@ void AdvanceLfos(uint32_t n) {
 uint32_t VibratoSteady = 0;
 
 // Advances the counter sample by sample from i, writing each sample's attenuation (through the attack
-// curve in the attack), until it reaches limit; the sample that reached it (n when none did).
+// curve in the attack) plus total, until it reaches limit; the sample that reached it (n when none did).
 template <bool kAttack>
 uint32_t StepUntil(uint16_t* out, uint32_t i, uint32_t n, uint32_t& c, uint32_t step, uint32_t limit,
-                   bool& audible) {
+                   uint32_t total, bool& audible) {
     for (; i < n; ++i) {
         c += step;
         if (c >= limit) return i;
-        out[i] = static_cast<uint16_t>(kAttack ? Ym2413AttackCurve[c >> 22] >> 22 : c >> 22);
+        out[i] = static_cast<uint16_t>((kAttack ? Ym2413AttackCurve[c >> 22] >> 22 : c >> 22) + total);
         audible = true;
     }
     return n;
@@ -186,7 +186,7 @@ bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulato
         switch (op.EnvelopeState) {
         case kYm2413Damp: {
             const uint32_t step = Ym2413DecayIncrements[52];
-            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, total, audible);
             if (i == n) break;
             op.EnvelopeState = kYm2413Attack;
             c = 0;
@@ -197,11 +197,11 @@ bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulato
             const uint32_t step = s.attackStep;
             if (step == 0) {
                 c = kYm2413EnvelopeBottom;
-                Fill(out, i, n, kSilentAttenuation);
+                Fill(out, i, n, static_cast<uint16_t>(kSilentAttenuation + total));
                 i = n;
                 break;
             }
-            i = StepUntil<true>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            i = StepUntil<true>(out, i, n, c, step, kYm2413EnvelopeBottom, total, audible);
             if (i == n) break;
             op.EnvelopeState = kYm2413Decay;
             c = 0;
@@ -209,7 +209,7 @@ bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulato
         }
         case kYm2413Decay: {
             const uint32_t step = s.decayStep;
-            i = StepUntil<false>(out, i, n, c, step, threshold, audible);
+            i = StepUntil<false>(out, i, n, c, step, threshold, total, audible);
             if (i == n) break;
             op.EnvelopeState = kYm2413Sustain;
             c = threshold;
@@ -218,45 +218,41 @@ bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulato
         case kYm2413Sustain: {
             const uint32_t step = s.sustainStep;
             if (step == 0 && c < kYm2413EnvelopeBottom) {
-                Fill(out, i, n, static_cast<uint16_t>(c >> 22));
+                Fill(out, i, n, static_cast<uint16_t>((c >> 22) + total));
                 audible = true;
                 i = n;
                 break;
             }
-            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, total, audible);
             if (i == n) break;
             c = kYm2413EnvelopeBottom;
-            Fill(out, i, n, kSilentAttenuation);
+            Fill(out, i, n, static_cast<uint16_t>(kSilentAttenuation + total));
             i = n;
             break;
         }
         case kYm2413Release: {
             const uint32_t step = melodyModulator ? Ym2413DecayIncrements[0] : s.releaseStep;
-            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, total, audible);
             if (i == n) break;
             c = kYm2413EnvelopeBottom;
             op.EnvelopeState = kYm2413Off;
-            Fill(out, i, n, kSilentAttenuation);
+            Fill(out, i, n, static_cast<uint16_t>(kSilentAttenuation + total));
             i = n;
             break;
         }
         default:
-            Fill(out, i, n, kSilentAttenuation);
+            Fill(out, i, n, static_cast<uint16_t>(kSilentAttenuation + total));
             i = n;
             break;
         }
     }
 
-    // The total level, and the tremolo, which every operator runs from the saved state.
-    if (!s.tremolo) {
-        for (uint32_t k = 0; k < n; ++k)
-            out[k] = static_cast<uint16_t>(out[k] + total);
-        return audible;
-    }
+    // The tremolo, which every operator runs from the saved state (the total level is in already).
+    if (!s.tremolo) return audible;
     uint32_t tremoloPhase = Ym2413LfoSaved.TremoloPhase;
     uint8_t tremoloPosition = Ym2413LfoSaved.TremoloPosition;
     for (uint32_t k = 0; k < n; ++k) {
-        out[k] = static_cast<uint16_t>(out[k] + total + (Ym2413AmTable[tremoloPosition] >> 1));
+        out[k] = static_cast<uint16_t>(out[k] + (Ym2413AmTable[tremoloPosition] >> 1));
         const uint32_t before = tremoloPhase;
         tremoloPhase += Ym2413AmStep;
         if (tremoloPhase < before) tremoloPosition = tremoloPosition >= 209 ? 0 : tremoloPosition + 1;
