@@ -125,6 +125,7 @@ void SmsRunFrame() {
     PsgSamplesDone = 0;
     SmsFmStartFrame();
     FrameLine = 0;
+    SmsVdpWatchVram(true);
     SmsInstallHandlers();
     FrameLineCount = CurrentCountry == static_cast<uint8_t>(Country::Europe) ? 313 : 262;
     ChooseModeAndHeight();
@@ -186,5 +187,6 @@ void SmsRunFrame() {
         SmsVdpUpdateCounters();
     }
     SmsWriteBorderLines();
+    SmsVdpWatchVram(false);
     EndFrameSound();
 }

@@ -46,8 +46,6 @@ extern SmsVdpLineStateRecord SmsVdpLineState;
 
 extern uint8_t SmsTileExpandTable[256][8];
 extern uint8_t SmsTileExpandMirrorTable[256][8];
-// The two expansion tables as eight-pixel words (index 0 normal, 1 mirrored), for the line renderer.
-extern uint64_t SmsTileExpandWords[2][256];
 extern uint8_t SmsPriorityTable[65536];
 extern uint8_t SmsHCounterTable[228];
 
@@ -83,6 +81,11 @@ void SmsBuildHCounterTable();
 // ---- mode-4 renderer and colours
 // ---------------------------------------------------------------------------
 void SmsVdpRenderLine();
+// The renderer keeps background rows drawn from VRAM. SmsRunFrame watches VRAM for the length of a
+// frame (on: VRAM is compared with what the renderer last saw; while on, only the data port changes
+// it, reporting each byte through SmsVdpNoteVramWrite); lines drawn unwatched compare VRAM first.
+void SmsVdpWatchVram(bool on);
+void SmsVdpNoteVramWrite(uint32_t address, uint8_t value);
 void SmsVdpDrawTileRow(uint32_t rowAddress, int firstColumn, int tiles, uint8_t* target);
 void SmsVdpEndLine();
 void SmsVdpConvertColour(int colour);

@@ -16,7 +16,6 @@ uint8_t SmsVdpCramShadow[kSmsCramBytes];
 SmsVdpLineStateRecord SmsVdpLineState = {};
 uint8_t SmsTileExpandTable[256][8];
 uint8_t SmsTileExpandMirrorTable[256][8];
-uint64_t SmsTileExpandWords[2][256];
 uint8_t SmsPriorityTable[65536];
 uint8_t SmsHCounterTable[228];
 
@@ -97,6 +96,7 @@ void SmsVdpWriteData(uint8_t v) {
     case SmsVdpAccess::VramWrite:
         p.Address &= 0x3FFF;
         SmsVdpVram[p.Address] = v;
+        SmsVdpNoteVramWrite(p.Address, v);
         p.Address = (p.Address + 1) & 0x3FFF;
         return;
     default: return;
@@ -287,8 +287,6 @@ void SmsVdpBuildTables() {
             SmsTileExpandTable[b][k] = static_cast<uint8_t>((b >> (7 - k)) & 1);
             SmsTileExpandMirrorTable[b][k] = static_cast<uint8_t>((b >> k) & 1);
         }
-        std::memcpy(&SmsTileExpandWords[0][b], SmsTileExpandTable[b], 8);
-        std::memcpy(&SmsTileExpandWords[1][b], SmsTileExpandMirrorTable[b], 8);
     }
     SmsBuildPriorityTable(0x1F, 0xD0);
     SmsBuildHCounterTable();

@@ -156,7 +156,11 @@ void Ym2413WriteData(uint8_t value) {
         VgmLogHooks.Ym2413Write();
     }
     Ym2413CatchUp();
+    // Each write tells the next stretch which channels take their setup again: every channel for the
+    // instrument and rhythm registers, the written one otherwise; an F-number or block register
+    // rewritten with its value changes nothing.
     if (r <= 0x07) {
+        Ym2413ChangedChannels = 0x1FF;
         Ym2413Registers.UserInstrument[r] = value;
         const int channels = RhythmMode() ? 6 : 9;
         for (int ch = 0; ch < channels; ++ch)
@@ -164,6 +168,7 @@ void Ym2413WriteData(uint8_t value) {
         return;
     }
     if (r == 0x0E) {
+        Ym2413ChangedChannels = 0x1FF;
         WriteRhythm(value);
         return;
     }
@@ -171,14 +176,20 @@ void Ym2413WriteData(uint8_t value) {
     if (group < 1 || group > 3) return;
     int ch = r & 0x0F;
     if (ch >= 9) ch -= 9;
+    const uint32_t bit = 1u << ch;
     switch (group) {
-    case 1: Ym2413Registers.FnumLow[ch] = value; break;
+    case 1:
+        if (Ym2413Registers.FnumLow[ch] != value) Ym2413ChangedFnumbers |= bit;
+        Ym2413Registers.FnumLow[ch] = value;
+        break;
     case 2:
+        if (Ym2413Registers.BlockKey[ch] != value) Ym2413ChangedChannels |= bit;
         Ym2413Registers.BlockKey[ch] = value;
         Key(Ym2413Operators[ch][0], value & 0x10);
         Key(Ym2413Operators[ch][1], value & 0x10);
         break;
     case 3:
+        Ym2413ChangedChannels |= bit;
         Ym2413Registers.InstrumentVolume[ch] = value;
         Ym2413Voices[ch].Operator[1].BaseLevel = (value & 0x0Fu) * 8;
         if (RhythmMode() && ch >= 6) {
@@ -199,6 +210,7 @@ void Ym2413Reset() {
     std::memset(r.BlockKey, 0, sizeof r.BlockKey);
     std::memset(r.InstrumentVolume, 0, sizeof r.InstrumentVolume);
     Ym2413Noise = 0xFFFF;
+    Ym2413ChangedChannels = 0x1FF;
     Ym2413LfoSaved.VibratoPhase = Ym2413LfoWorking.VibratoPhase = 0;
     Ym2413LfoSaved.VibratoPosition = Ym2413LfoWorking.VibratoPosition = 0;
     for (auto& channel : Ym2413Operators) {
@@ -211,6 +223,7 @@ void Ym2413Reset() {
 }
 
 void Ym2413RestoreVoices() {
+    Ym2413ChangedChannels = 0x1FF;
     const bool rhythm = RhythmMode();
     for (int ch = 0; ch < 9; ++ch) {
         const uint8_t reg = Ym2413Registers.InstrumentVolume[ch];

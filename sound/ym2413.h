@@ -111,6 +111,12 @@ int Ym2413BuildTables(uint32_t outputRate, uint32_t clock, uint32_t frameRate);
 void Ym2413WriteData(uint8_t value);
 // Renders up to the per-line sample position of FrameLine.
 void Ym2413CatchUp();
+// Bit n: channel n's registers, instrument or levels changed since the last stretch (or the tables were
+// rebuilt), so the next stretch takes the channel's envelope steps, levels and phase increments again.
+// Every writer of Ym2413Registers' channel fields and of Ym2413Voices sets it.
+extern uint32_t Ym2413ChangedChannels;
+// Bit n: only channel n's F-number bits 7-0 changed, which reach only its total level and increments.
+extern uint32_t Ym2413ChangedFnumbers;
 // Registers, LFO phases, noise and operators to their power-on state (hard reset, before a state load).
 void Ym2413Reset();
 // After a state load: every channel decoded again from its registers; no operator keyed on.

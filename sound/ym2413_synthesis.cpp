@@ -7,6 +7,8 @@
 #include "sound/ym2413.h"
 
 int32_t Ym2413SamplesDone = 0;
+uint32_t Ym2413ChangedChannels = 0x1FF;
+uint32_t Ym2413ChangedFnumbers = 0;
 uint32_t Ym2413StretchLength = 0;
 
 namespace {
@@ -43,6 +45,86 @@ uint32_t ScaledRate(uint32_t rate, uint32_t keyScale) {
     return rate == 0 ? 0 : std::min<uint32_t>(63, 4 * rate + keyScale);
 }
 
+// What an operator's registers and instrument give it for a stretch, kept until its channel changes
+// (Ym2413ChangedChannels, Ym2413ChangedFnumbers): the envelope steps, the sustain threshold and total
+// level, and the phase increments by vibrato position, each computed when first needed.
+struct OperatorSetup {
+    uint32_t attackStep, decayStep, sustainStep, releaseStep; // the release as a carrier or voice has it
+    uint32_t threshold, total;
+    const uint32_t* wave; // waveform 0 or 1
+    bool tremolo, vibrato;
+    uint32_t known; // bit v: increment[v] holds the increment at vibrato position v
+    uint32_t increment[8];
+};
+OperatorSetup Setups[9][2];
+// Bit 2 channel + slot: that operator has vibrato, so its increment at the start of a stretch follows
+// the vibrato position; every other operator keeps the one its setup gave it.
+uint32_t VibratoOperators = 0;
+
+// The total level: the base level with the key-scale level, limited to 127.
+uint32_t TotalLevel(const Ym2413OperatorParameters& p, const ChannelPitch& pitch) {
+    uint32_t total = p.BaseLevel;
+    if (p.KeyScaleLevel) total += Ym2413KslTable[pitch.block][pitch.fnum >> 5] >> (3 - p.KeyScaleLevel);
+    return std::min<uint32_t>(total, 127);
+}
+
+// The increments start over from the one at the stretch's vibrato position; the operator's increment
+// for the stretch.
+uint32_t RestartIncrements(OperatorSetup& s, const ChannelPitch& pitch, const Ym2413OperatorParameters& p,
+                           uint32_t position) {
+    if (!s.vibrato) position = 0;
+    s.known = 1u << position;
+    return s.increment[position] = PhaseIncrement(pitch, p, static_cast<uint8_t>(position));
+}
+
+// After a write of F-number bits 7-0 alone: of the setup only the total level and the increments
+// depend on them.
+uint32_t PrepareFnumber(int channel, int slot, uint32_t position) {
+    OperatorSetup& s = Setups[channel][slot];
+    const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
+    const ChannelPitch pitch = PitchOf(channel);
+    s.total = TotalLevel(p, pitch);
+    return RestartIncrements(s, pitch, p, position);
+}
+
+// The whole setup, from the channel's registers and the operator's instrument parameters.
+uint32_t PrepareOperator(int channel, int slot, uint32_t position) {
+    OperatorSetup& s = Setups[channel][slot];
+    const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
+    const ChannelPitch pitch = PitchOf(channel);
+    const uint32_t keyScale = Ym2413RateKeyScale[(p.KeyScaleRate ? 16 : 0) + (pitch.blockKey & 0x0F)];
+    s.attackStep = Ym2413AttackIncrements[ScaledRate(p.AttackRate, keyScale)];
+    s.decayStep = Ym2413DecayIncrements[ScaledRate(p.DecayRate, keyScale)];
+    s.sustainStep = Ym2413DecayIncrements[p.Sustained ? 0 : ScaledRate(p.ReleaseRate, keyScale)];
+    const uint32_t release = (pitch.blockKey & 0x20) ? ScaledRate(5, keyScale)
+                             : p.Sustained           ? ScaledRate(p.ReleaseRate, keyScale)
+                                                     : ScaledRate(7, keyScale);
+    s.releaseStep = Ym2413DecayIncrements[release];
+    s.threshold = static_cast<uint32_t>(p.SustainLevel * 8) << 22;
+    s.total = TotalLevel(p, pitch);
+    s.wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
+    s.tremolo = p.Tremolo;
+    s.vibrato = p.Vibrato;
+    const uint32_t bit = 1u << (2 * channel + slot);
+    VibratoOperators = s.vibrato ? VibratoOperators | bit : VibratoOperators & ~bit;
+    return RestartIncrements(s, pitch, p, position);
+}
+
+__attribute__((noinline)) void ComputeIncrement(OperatorSetup& s, uint32_t position) {
+    const int index = static_cast<int>(&s - &Setups[0][0]);
+    const int channel = index >> 1, slot = index & 1;
+    s.increment[position] = PhaseIncrement(PitchOf(channel), Ym2413Voices[channel].Operator[slot],
+                                           static_cast<uint8_t>(position));
+    s.known |= 1u << position;
+}
+
+// The increment at a vibrato position; without vibrato every position shares entry 0.
+inline uint32_t IncrementAt(OperatorSetup& s, uint32_t position) {
+    if (!s.vibrato) position = 0;
+    if (!(s.known >> position & 1)) ComputeIncrement(s, position);
+    return s.increment[position];
+}
+
 // The attenuation written for a silent sample: with any total level it lies past the audible levels
 // (16 x 176 = 2816 is the first silent pair), so it reads zero as the silent level 255 + 127 does.
 constexpr uint16_t kSilentAttenuation = 255;
@@ -58,7 +140,9 @@ void AdvanceLfos(uint32_t n) {
     Ym2413LfoRecord& lfo = Ym2413LfoWorking;
     const uint64_t tremolo = uint64_t{Ym2413LfoSaved.TremoloPhase} + uint64_t{Ym2413AmStep} * n;
     lfo.TremoloPhase = static_cast<uint32_t>(tremolo);
-    lfo.TremoloPosition = static_cast<uint8_t>((Ym2413LfoSaved.TremoloPosition + (tremolo >> 32)) % 210);
+    uint32_t tremoloPosition = Ym2413LfoSaved.TremoloPosition + static_cast<uint32_t>(tremolo >> 32);
+    if (tremoloPosition >= 210) tremoloPosition %= 210;
+    lfo.TremoloPosition = static_cast<uint8_t>(tremoloPosition);
     const uint64_t vibrato = uint64_t{Ym2413LfoSaved.VibratoPhase} + uint64_t{Ym2413PmStep} * n;
     lfo.VibratoPhase = static_cast<uint32_t>(vibrato);
     lfo.VibratoPosition = static_cast<uint8_t>((Ym2413LfoSaved.VibratoPosition + (vibrato >> 32)) & 7);
@@ -69,14 +153,14 @@ void AdvanceLfos(uint32_t n) {
 uint32_t VibratoSteady = 0;
 
 // Advances the counter sample by sample from i, writing each sample's attenuation (through the attack
-// curve in the attack), until it reaches limit; the sample that reached it (n when none did).
+// curve in the attack) plus total, until it reaches limit; the sample that reached it (n when none did).
 template <bool kAttack>
 uint32_t StepUntil(uint16_t* out, uint32_t i, uint32_t n, uint32_t& c, uint32_t step, uint32_t limit,
-                   bool& audible) {
+                   uint32_t total, bool& audible) {
     for (; i < n; ++i) {
         c += step;
         if (c >= limit) return i;
-        out[i] = static_cast<uint16_t>(kAttack ? Ym2413AttackCurve[c >> 22] >> 22 : c >> 22);
+        out[i] = static_cast<uint16_t>((kAttack ? Ym2413AttackCurve[c >> 22] >> 22 : c >> 22) + total);
         audible = true;
     }
     return n;
@@ -86,30 +170,23 @@ uint32_t StepUntil(uint16_t* out, uint32_t i, uint32_t n, uint32_t& c, uint32_t 
 // tremolo included). melodyModulator: the release rate is 0. The counter advances before each sample
 // is produced; a state that ends on a sample hands the same sample to the next state. False when every
 // sample is silent.
-bool RunEnvelope(Ym2413Operator& op, const Ym2413OperatorParameters& p, const ChannelPitch& pitch,
-                 uint8_t sustainBit, bool melodyModulator, uint32_t n) {
-    const uint32_t keyScale = Ym2413RateKeyScale[(p.KeyScaleRate ? 16 : 0) + (pitch.blockKey & 0x0F)];
-    const uint32_t attack = ScaledRate(p.AttackRate, keyScale);
-    const uint32_t decay = ScaledRate(p.DecayRate, keyScale);
-    const uint32_t sustainRate = p.Sustained ? 0 : ScaledRate(p.ReleaseRate, keyScale);
-    uint32_t release = sustainBit    ? ScaledRate(5, keyScale)
-                       : p.Sustained ? ScaledRate(p.ReleaseRate, keyScale)
-                                     : ScaledRate(7, keyScale);
-    if (melodyModulator) release = 0;
-    const uint32_t threshold = static_cast<uint32_t>(p.SustainLevel * 8) << 22;
-    uint32_t total = p.BaseLevel;
-    if (p.KeyScaleLevel) total += Ym2413KslTable[pitch.block][pitch.fnum >> 5] >> (3 - p.KeyScaleLevel);
-    total = std::min<uint32_t>(total, 127);
-
+bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulator, uint32_t n) {
+    const uint32_t threshold = s.threshold;
+    const uint32_t total = s.total;
     uint16_t* out = OperatorLevels;
     uint32_t& c = op.EnvelopeCounter;
+    if (op.EnvelopeState == kYm2413Sustain && s.sustainStep == 0 && c < kYm2413EnvelopeBottom && !s.tremolo) {
+        // A held note: one level throughout.
+        Fill(out, 0, n, static_cast<uint16_t>((c >> 22) + total));
+        return true;
+    }
     bool audible = false;
     uint32_t i = 0;
     while (i < n) {
         switch (op.EnvelopeState) {
         case kYm2413Damp: {
             const uint32_t step = Ym2413DecayIncrements[52];
-            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, total, audible);
             if (i == n) break;
             op.EnvelopeState = kYm2413Attack;
             c = 0;
@@ -117,69 +194,65 @@ bool RunEnvelope(Ym2413Operator& op, const Ym2413OperatorParameters& p, const Ch
             break;
         }
         case kYm2413Attack: {
-            const uint32_t step = Ym2413AttackIncrements[attack];
+            const uint32_t step = s.attackStep;
             if (step == 0) {
                 c = kYm2413EnvelopeBottom;
-                Fill(out, i, n, kSilentAttenuation);
+                Fill(out, i, n, static_cast<uint16_t>(kSilentAttenuation + total));
                 i = n;
                 break;
             }
-            i = StepUntil<true>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            i = StepUntil<true>(out, i, n, c, step, kYm2413EnvelopeBottom, total, audible);
             if (i == n) break;
             op.EnvelopeState = kYm2413Decay;
             c = 0;
             break;
         }
         case kYm2413Decay: {
-            const uint32_t step = Ym2413DecayIncrements[decay];
-            i = StepUntil<false>(out, i, n, c, step, threshold, audible);
+            const uint32_t step = s.decayStep;
+            i = StepUntil<false>(out, i, n, c, step, threshold, total, audible);
             if (i == n) break;
             op.EnvelopeState = kYm2413Sustain;
             c = threshold;
             break;
         }
         case kYm2413Sustain: {
-            const uint32_t step = Ym2413DecayIncrements[sustainRate];
+            const uint32_t step = s.sustainStep;
             if (step == 0 && c < kYm2413EnvelopeBottom) {
-                Fill(out, i, n, static_cast<uint16_t>(c >> 22));
+                Fill(out, i, n, static_cast<uint16_t>((c >> 22) + total));
                 audible = true;
                 i = n;
                 break;
             }
-            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, total, audible);
             if (i == n) break;
             c = kYm2413EnvelopeBottom;
-            Fill(out, i, n, kSilentAttenuation);
+            Fill(out, i, n, static_cast<uint16_t>(kSilentAttenuation + total));
             i = n;
             break;
         }
         case kYm2413Release: {
-            const uint32_t step = Ym2413DecayIncrements[release];
-            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, audible);
+            const uint32_t step = melodyModulator ? Ym2413DecayIncrements[0] : s.releaseStep;
+            i = StepUntil<false>(out, i, n, c, step, kYm2413EnvelopeBottom, total, audible);
             if (i == n) break;
             c = kYm2413EnvelopeBottom;
             op.EnvelopeState = kYm2413Off;
-            Fill(out, i, n, kSilentAttenuation);
+            Fill(out, i, n, static_cast<uint16_t>(kSilentAttenuation + total));
             i = n;
             break;
         }
         default:
-            Fill(out, i, n, kSilentAttenuation);
+            Fill(out, i, n, static_cast<uint16_t>(kSilentAttenuation + total));
             i = n;
             break;
         }
     }
 
-    // The total level, and the tremolo, which every operator runs from the saved state.
-    if (!p.Tremolo) {
-        for (uint32_t k = 0; k < n; ++k)
-            out[k] = static_cast<uint16_t>(out[k] + total);
-        return audible;
-    }
+    // The tremolo, which every operator runs from the saved state (the total level is in already).
+    if (!s.tremolo) return audible;
     uint32_t tremoloPhase = Ym2413LfoSaved.TremoloPhase;
     uint8_t tremoloPosition = Ym2413LfoSaved.TremoloPosition;
     for (uint32_t k = 0; k < n; ++k) {
-        out[k] = static_cast<uint16_t>(out[k] + total + (Ym2413AmTable[tremoloPosition] >> 1));
+        out[k] = static_cast<uint16_t>(out[k] + (Ym2413AmTable[tremoloPosition] >> 1));
         const uint32_t before = tremoloPhase;
         tremoloPhase += Ym2413AmStep;
         if (tremoloPhase < before) tremoloPosition = tremoloPosition >= 209 ? 0 : tremoloPosition + 1;
@@ -194,23 +267,16 @@ inline int32_t Sample(uint32_t waveEntry, uint32_t level) {
 enum class Modulation { Carrier, Feedback, None };
 
 // The per-sample loop of a melody operator: vibrato steps (with the increment recomputed at each
-// vibrato position change), the waveform entry offset by the modulation, the level's amplitude.
+// vibrato position change), the waveform entry offset by the modulation, the level's amplitude. The
+// samples before the stretch's first vibrato position change, and all of them for an operator without
+// vibrato (whose increment no change alters), run without the vibrato steps.
 template <Modulation kMode>
-void OperatorLoop(Ym2413Operator& op, const Ym2413OperatorParameters& p, const ChannelPitch& pitch,
-                  const int32_t* in, int32_t* out, uint32_t n, int32_t* h, int feedback) {
-    const uint32_t* wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
-    uint32_t vibratoPhase = Ym2413LfoSaved.VibratoPhase;
-    uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
+void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, int32_t* out, uint32_t n,
+                  int32_t* h, int feedback) {
+    const uint32_t* wave = setup.wave;
     uint32_t phase = op.Phase, increment = op.PhaseIncrement;
-    const uint32_t pmStep = Ym2413PmStep;
     int32_t h0 = h[0], h1 = h[1];
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t before = vibratoPhase;
-        vibratoPhase += pmStep;
-        if (vibratoPhase < before) {
-            increment = PhaseIncrement(pitch, p, vibratoPosition);
-            vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
-        }
+    auto sample = [&](uint32_t i) {
         int32_t m = 0;
         if constexpr (kMode == Modulation::Carrier) m = 2 * in[i];
         if constexpr (kMode == Modulation::Feedback) m = (h0 + h1) >> (8 - feedback);
@@ -221,6 +287,24 @@ void OperatorLoop(Ym2413Operator& op, const Ym2413OperatorParameters& p, const C
         }
         out[i] = s;
         phase += increment;
+    };
+    const uint32_t steady = setup.vibrato ? std::min(VibratoSteady, n) : n;
+    uint32_t i = 0;
+    for (; i < steady; ++i)
+        sample(i);
+    if (i < n) {
+        const uint32_t pmStep = Ym2413PmStep;
+        uint32_t vibratoPhase = Ym2413LfoSaved.VibratoPhase + pmStep * steady;
+        uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
+        for (; i < n; ++i) {
+            const uint32_t before = vibratoPhase;
+            vibratoPhase += pmStep;
+            if (vibratoPhase < before) {
+                increment = IncrementAt(setup, vibratoPosition);
+                vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
+            }
+            sample(i);
+        }
     }
     if constexpr (kMode == Modulation::Feedback) {
         h[0] = h0;
@@ -230,14 +314,10 @@ void OperatorLoop(Ym2413Operator& op, const Ym2413OperatorParameters& p, const C
     op.PhaseIncrement = increment;
 }
 
-// The phase and the vibrato of an operator silent for the whole stretch: the same steps as the
-// per-sample loop, taken a run of samples between two vibrato position changes at a time.
-void AdvanceSilent(Ym2413Operator& op, const Ym2413OperatorParameters& p, const ChannelPitch& pitch,
-                   uint32_t n) {
-    if (VibratoSteady >= n) {
-        op.Phase += op.PhaseIncrement * n;
-        return;
-    }
+// The phase and the vibrato of an operator silent for the whole stretch across vibrato position
+// changes: the same steps as the per-sample loop, a run of samples between two changes at a time.
+__attribute__((noinline)) void AdvanceSilentAcrossVibrato(Ym2413Operator& op, OperatorSetup& setup,
+                                                          uint32_t n) {
     uint64_t vibratoPhase = Ym2413LfoSaved.VibratoPhase;
     uint8_t vibratoPosition = Ym2413LfoSaved.VibratoPosition;
     uint32_t phase = op.Phase, increment = op.PhaseIncrement;
@@ -255,7 +335,7 @@ void AdvanceSilent(Ym2413Operator& op, const Ym2413OperatorParameters& p, const 
         const uint32_t k = static_cast<uint32_t>(run);
         phase += increment * (k - 1);
         vibratoPhase = vibratoPhase + pmStep * k - kWrap;
-        increment = PhaseIncrement(pitch, p, vibratoPosition);
+        increment = IncrementAt(setup, vibratoPosition);
         vibratoPosition = static_cast<uint8_t>((vibratoPosition + 1) & 7);
         phase += increment;
         left -= k;
@@ -264,35 +344,43 @@ void AdvanceSilent(Ym2413Operator& op, const Ym2413OperatorParameters& p, const 
     op.PhaseIncrement = increment;
 }
 
+// The phase of an operator silent for the whole stretch. Without vibrato, or with no vibrato position
+// change in the stretch, the increment holds throughout.
+inline void AdvanceSilent(Ym2413Operator& op, OperatorSetup& setup, uint32_t n) {
+    if (VibratoSteady >= n || !setup.vibrato)
+        op.Phase += op.PhaseIncrement * n;
+    else
+        AdvanceSilentAcrossVibrato(op, setup, n);
+}
+
 // A melody operator over n samples: out[i] its output; the carrier is phase-modulated by 2 x in[i], a
 // modulator with feedback by its own last two outputs; a carrier without input (in null) as its
 // modulator's zeros. False when it was silent throughout (out then holds nothing of use).
-bool RenderOperator(int channel, int slot, const ChannelPitch& pitch, const int32_t* in, int32_t* out,
-                    uint32_t n) {
+bool RenderOperator(int channel, int slot, const int32_t* in, int32_t* out, uint32_t n) {
     Ym2413Operator& op = Ym2413Operators[channel][slot];
     Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
-    const Ym2413OperatorParameters& p = voice.Operator[slot];
+    OperatorSetup& setup = Setups[channel][slot];
     bool audible = false;
     if (op.EnvelopeState != kYm2413Off) // else every sample silent, the envelope held
-        audible = RunEnvelope(op, p, pitch, pitch.blockKey & 0x20, slot == 0, n);
+        audible = RunEnvelope(op, setup, slot == 0, n);
     const int feedback = slot == 0 ? voice.Feedback : 0;
     int32_t* h = voice.FeedbackHistory;
     if (slot == 0 && feedback == 0) h[0] = h[1] = 0;
     if (!audible) {
-        AdvanceSilent(op, p, pitch, n);
+        AdvanceSilent(op, setup, n);
         if (slot == 0 && feedback) {
             // The history took n zero samples.
             h[1] = n >= 2 ? 0 : h[0];
             h[0] = 0;
         }
     } else if (slot == 1 && !in)
-        OperatorLoop<Modulation::None>(op, p, pitch, in, out, n, h, 0);
+        OperatorLoop<Modulation::None>(op, setup, in, out, n, h, 0);
     else if (slot == 1)
-        OperatorLoop<Modulation::Carrier>(op, p, pitch, in, out, n, h, 0);
+        OperatorLoop<Modulation::Carrier>(op, setup, in, out, n, h, 0);
     else if (feedback)
-        OperatorLoop<Modulation::Feedback>(op, p, pitch, in, out, n, h, feedback);
+        OperatorLoop<Modulation::Feedback>(op, setup, in, out, n, h, feedback);
     else
-        OperatorLoop<Modulation::None>(op, p, pitch, in, out, n, h, 0);
+        OperatorLoop<Modulation::None>(op, setup, in, out, n, h, 0);
     return audible;
 }
 
@@ -306,12 +394,12 @@ void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
 
 // A channel with both operators off: silent throughout, so only its phases run and its modulator's
 // history takes n zeros. False when the channel has an operator to render.
-inline bool SkipOffChannel(int channel, const ChannelPitch& pitch, uint32_t n) {
+inline bool SkipOffChannel(int channel, uint32_t n) {
     Ym2413Operator* ops = Ym2413Operators[channel];
     if (ops[0].EnvelopeState != kYm2413Off || ops[1].EnvelopeState != kYm2413Off) return false;
     Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
-    AdvanceSilent(ops[0], voice.Operator[0], pitch, n);
-    AdvanceSilent(ops[1], voice.Operator[1], pitch, n);
+    AdvanceSilent(ops[0], Setups[channel][0], n);
+    AdvanceSilent(ops[1], Setups[channel][1], n);
     int32_t* h = voice.FeedbackHistory;
     h[1] = voice.Feedback && n < 2 ? h[0] : 0;
     h[0] = 0;
@@ -319,10 +407,10 @@ inline bool SkipOffChannel(int channel, const ChannelPitch& pitch, uint32_t n) {
 }
 
 // Renders the channel into WorkBuffer; false when its carrier was silent throughout.
-bool RenderMelody(int channel, const ChannelPitch& pitch, uint32_t n) {
-    if (SkipOffChannel(channel, pitch, n)) return false;
-    const bool modulated = RenderOperator(channel, 0, pitch, nullptr, WorkBuffer, n);
-    return RenderOperator(channel, 1, pitch, modulated ? WorkBuffer : nullptr, WorkBuffer, n);
+bool RenderMelody(int channel, uint32_t n) {
+    if (SkipOffChannel(channel, n)) return false;
+    const bool modulated = RenderOperator(channel, 0, nullptr, WorkBuffer, n);
+    return RenderOperator(channel, 1, modulated ? WorkBuffer : nullptr, WorkBuffer, n);
 }
 
 uint32_t NoiseStep(uint32_t noise) {
@@ -342,15 +430,14 @@ enum class Voice { HighHat, SnareDrum, TopCymbal };
 
 // One of the noise and cymbal voices: its own operator's envelope and waveform, the shared phases of
 // channel 7's modulator and channel 8's carrier, and the noise; from their stored values.
-void RenderNoiseVoice(Voice voice, int32_t d, uint32_t n, int shift, const ChannelPitch& pitch7,
-                      const ChannelPitch& pitch8, uint32_t& phase7, uint32_t& phase8, uint32_t& noise) {
+void RenderNoiseVoice(Voice voice, int32_t d, uint32_t n, int shift, uint32_t& phase7, uint32_t& phase8,
+                      uint32_t& noise) {
     const int channel = voice == Voice::TopCymbal ? 8 : 7;
     const int slot = voice == Voice::HighHat ? 0 : 1;
     Ym2413Operator& op = Ym2413Operators[channel][slot];
-    const Ym2413OperatorParameters& p = Ym2413Voices[channel].Operator[slot];
-    RunEnvelope(op, p, channel == 7 ? pitch7 : pitch8, (channel == 7 ? pitch7 : pitch8).blockKey & 0x20,
-                false, n);
-    const uint32_t* wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
+    const OperatorSetup& setup = Setups[channel][slot];
+    RunEnvelope(op, setup, false, n);
+    const uint32_t* wave = setup.wave;
     const uint32_t step7 = Ym2413Operators[7][0].PhaseIncrement, step8 = Ym2413Operators[8][1].PhaseIncrement;
     phase7 = Ym2413Operators[7][0].Phase;
     phase8 = Ym2413Operators[8][1].Phase;
@@ -377,11 +464,11 @@ void RenderNoiseVoice(Voice voice, int32_t d, uint32_t n, int shift, const Chann
 }
 
 // The tom-tom: channel 8's modulator as a plain operator, without feedback or vibrato updates.
-void RenderTomTom(int32_t d, uint32_t n, int shift, const ChannelPitch& pitch8) {
+void RenderTomTom(int32_t d, uint32_t n, int shift) {
     Ym2413Operator& op = Ym2413Operators[8][0];
-    const Ym2413OperatorParameters& p = Ym2413Voices[8].Operator[0];
-    RunEnvelope(op, p, pitch8, pitch8.blockKey & 0x20, false, n);
-    const uint32_t* wave = Ym2413SineTable + (p.HalfSine ? 1024 : 0);
+    const OperatorSetup& setup = Setups[8][0];
+    RunEnvelope(op, setup, false, n);
+    const uint32_t* wave = setup.wave;
     for (uint32_t i = 0; i < n; ++i) {
         WorkBuffer[i] = Sample(wave[(op.Phase >> 16) & 0x3FF], OperatorLevels[i]);
         op.Phase += op.PhaseIncrement;
@@ -391,36 +478,51 @@ void RenderTomTom(int32_t d, uint32_t n, int shift, const ChannelPitch& pitch8) 
 
 void RenderStretch(int32_t d, uint32_t n) {
     Ym2413StretchLength = n;
-    for (uint32_t i = 0; i < 2 * n; ++i)
-        SoundMixBuffer[2 * d + i] = 0;
-    ChannelPitch pitch[9];
-    for (int ch = 0; ch < 9; ++ch) {
-        pitch[ch] = PitchOf(ch);
-        for (int slot = 0; slot < 2; ++slot)
-            Ym2413Operators[ch][slot].PhaseIncrement =
-                PhaseIncrement(pitch[ch], Ym2413Voices[ch].Operator[slot], Ym2413LfoSaved.VibratoPosition);
+    std::fill_n(SoundMixBuffer + 2 * d, 2 * n, int16_t{0});
+    // The channels written since the last stretch take their setups again.
+    // Each operator starts the stretch with its increment at the saved vibrato position.
+    const uint32_t position = Ym2413LfoSaved.VibratoPosition & 7;
+    const uint32_t changed = Ym2413ChangedChannels & 0x1FF;
+    for (uint32_t left = changed; left; left &= left - 1) {
+        const int ch = __builtin_ctz(left);
+        for (int slot = 0; slot < 2; ++slot) {
+            Ym2413Operators[ch][slot].PhaseIncrement = PrepareOperator(ch, slot, position);
+        }
+    }
+    for (uint32_t left = Ym2413ChangedFnumbers & 0x1FF & ~changed; left; left &= left - 1) {
+        const int ch = __builtin_ctz(left);
+        for (int slot = 0; slot < 2; ++slot) {
+            Ym2413Operators[ch][slot].PhaseIncrement = PrepareFnumber(ch, slot, position);
+        }
+    }
+    Ym2413ChangedChannels = 0;
+    Ym2413ChangedFnumbers = 0;
+    for (uint32_t vibrato = VibratoOperators; vibrato; vibrato &= vibrato - 1) {
+        const int index = __builtin_ctz(vibrato);
+        Ym2413Operators[index >> 1][index & 1].PhaseIncrement =
+            IncrementAt(Setups[index >> 1][index & 1], position);
     }
     const uint64_t toChange = (uint64_t{1} << 32) - Ym2413LfoSaved.VibratoPhase;
-    VibratoSteady =
-        Ym2413PmStep == 0
-            ? n
-            : static_cast<uint32_t>(std::min<uint64_t>(n, (toChange + Ym2413PmStep - 1) / Ym2413PmStep - 1));
+    // With the change past the stretch (the common case) no division is needed.
+    const uint64_t pmStep = Ym2413PmStep;
+    VibratoSteady = pmStep == 0 || toChange > pmStep * n
+                        ? n
+                        : static_cast<uint32_t>(std::min<uint64_t>(n, (toChange + pmStep - 1) / pmStep - 1));
     const int overdrive = SoundOverdrive & 1;
     const bool rhythm = Ym2413Registers.Rhythm & 0x20;
     const int melodyChannels = rhythm ? 6 : 9;
     for (int ch = 0; ch < melodyChannels; ++ch) {
-        if (!SkipOffChannel(ch, pitch[ch], n) && RenderMelody(ch, pitch[ch], n))
-            MixMono(d, n, WorkBuffer, 1 + overdrive);
+        if (!SkipOffChannel(ch, n) && RenderMelody(ch, n)) MixMono(d, n, WorkBuffer, 1 + overdrive);
     }
     if (rhythm) {
         const int shift = 2 + overdrive;
-        if (RenderMelody(6, pitch[6], n)) MixMono(d, n, WorkBuffer, shift); // the bass drum
+        if (RenderMelody(6, n)) MixMono(d, n, WorkBuffer, shift); // the bass drum
         uint32_t phase7 = 0, phase8 = 0, noise = 0;
-        RenderNoiseVoice(Voice::HighHat, d, n, shift, pitch[7], pitch[8], phase7, phase8, noise);
-        RenderNoiseVoice(Voice::SnareDrum, d, n, shift, pitch[7], pitch[8], phase7, phase8, noise);
+        RenderNoiseVoice(Voice::HighHat, d, n, shift, phase7, phase8, noise);
+        RenderNoiseVoice(Voice::SnareDrum, d, n, shift, phase7, phase8, noise);
         const uint32_t committedNoise = noise;
-        RenderTomTom(d, n, shift, pitch[8]);
-        RenderNoiseVoice(Voice::TopCymbal, d, n, shift, pitch[7], pitch[8], phase7, phase8, noise);
+        RenderTomTom(d, n, shift);
+        RenderNoiseVoice(Voice::TopCymbal, d, n, shift, phase7, phase8, noise);
         Ym2413Operators[7][0].Phase = phase7;
         Ym2413Operators[8][1].Phase = phase8;
         Ym2413Noise = committedNoise;
@@ -433,6 +535,11 @@ void RenderStretch(int32_t d, uint32_t n) {
 } // namespace
 
 void Ym2413CatchUp() {
+    // Most calls come from a data write on a line already rendered: nothing is due then.
+    if (FrameLine >= 0 && FrameLine < kMaxFrameLines && Ym2413SamplesDone >= 0 &&
+        Ym2413SamplesDone <= kSoundMixPairs &&
+        Ym2413LineSamples[FrameLine] <= static_cast<uint32_t>(Ym2413SamplesDone))
+        return;
     const uint32_t n = SoundStretchTo(Ym2413LineSamples, Ym2413SamplesDone);
     if (n == 0) return;
     RenderStretch(Ym2413SamplesDone, n);

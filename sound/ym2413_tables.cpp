@@ -128,5 +128,6 @@ int Ym2413BuildTables(uint32_t outputRate, uint32_t clock, uint32_t frameRate) {
     Ym2413AmStep = static_cast<uint32_t>(50933760.0 / rate) << 16;
 
     SoundBuildLineSamples(Ym2413LineSamples, Ym2413FrameSamples, SoundFrameLines(frameRate));
+    Ym2413ChangedChannels = 0x1FF;
     return 1;
 }

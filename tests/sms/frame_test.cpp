@@ -160,6 +160,50 @@ TEST_F(SmsFrame, BorderLinesShowTheBackdropOrBlack) {
     EXPECT_EQ(LineBuffer[0].Head, 0u);
 }
 
+// The renderer keeps background rows between lines and frames: a tile rewritten through the data port
+// in the middle of the active display shows from there on, and VRAM written between frames straight
+// into memory shows in the next frame.
+TEST_F(SmsFrame, VramWritesReachKeptBackgroundRows) {
+    std::vector<uint8_t> image = NumberedBanks(2);
+    const uint8_t program[] = {
+        0xF3, 0x31, 0xF0, 0xDF,                         // di; ld sp,0xdff0
+        0x3E, 0x40, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF, // register 1: display on
+        0x3E, 0xFF, 0xD3, 0xBF, 0x3E, 0x82, 0xD3, 0xBF, // register 2: names at 0x3800
+        0x3E, 0x04, 0xD3, 0xBF, 0x3E, 0x80, 0xD3, 0xBF, // register 0: mode 4
+        0x01, 0xB0, 0x04,                               // ld bc,1200
+        0x0B, 0x78, 0xB1, 0x20, 0xFB,                   // about 140 lines of waiting
+        0x3E, 0x20, 0xD3, 0xBF, 0x3E, 0x40, 0xD3, 0xBF, // VRAM write from 0x0020: tile 1
+        0x06, 0x08,                                     // ld b,8
+        0xAF, 0xD3, 0xBE, 0x3E, 0xFF, 0xD3, 0xBE,       // each row: colour 2
+        0xAF, 0xD3, 0xBE, 0xD3, 0xBE, 0x10, 0xF2,       // djnz
+        0x18, 0xFE,                                     // jr $
+    };
+    std::copy(std::begin(program), std::end(program), image.begin());
+    Start(image);
+    for (int i = 0; i < 8 * 4; ++i)
+        SmsVdpVram[0x20 + i] = (i % 4 == 0) ? 0xFF : 0x00; // tile 1: colour 1
+    for (int i = 0; i < 32 * 28; ++i) {
+        SmsVdpVram[0x3800 + 2 * i] = 1;
+        SmsVdpVram[0x3801 + 2 * i] = 0;
+    }
+    SmsVdpVram[0x3F00] = 0xD0;
+    SmsRunFrame();
+    ASSERT_EQ(SmsMachineState.SmsActiveLines, 192);
+    // (The first active line shows the backdrop: the display has just been switched on.)
+    EXPECT_EQ(LineBuffer[24 + 1].Pixels[100], 0x01) << "an early active line, before the write";
+    EXPECT_EQ(LineBuffer[24 + 191].Pixels[100], 0x02) << "the last active line, after it";
+    for (int line = 2; line < 192; ++line)
+        ASSERT_GE(LineBuffer[24 + line].Pixels[100], LineBuffer[24 + line - 1].Pixels[100]) << line;
+    SmsRunFrame();
+    for (int line = 0; line < 192; ++line)
+        ASSERT_EQ(LineBuffer[24 + line].Pixels[7], 0x02) << line;
+    SmsVdpVram[0x3800 + 64 * 5 + 2] = 0; // row 5, column 1: tile 0
+    SmsRunFrame();
+    EXPECT_EQ(LineBuffer[24 + 40].Pixels[8], 0x00);
+    EXPECT_EQ(LineBuffer[24 + 40].Pixels[7], 0x02);
+    EXPECT_EQ(LineBuffer[24 + 48].Pixels[8], 0x02);
+}
+
 TEST_F(SmsFrame, SkippedFrameWritesNoRecordsButRunsTheMachine) {
     if (!StartCounter(0x04, 0x20, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
     SkipRender = 1;

@@ -133,6 +133,41 @@ TEST_F(SmsRender, FlipsPaletteAndPriorityBits) {
     EXPECT_EQ(p[7], 0x51) << "mirrored, sprite palette, priority";
 }
 
+// Decoded tile rows and each line's sprite list are kept between lines: a change to VRAM, whether
+// through the data port or straight into memory, and a change of sprite height show on the next line.
+TEST_F(SmsRender, KeptTileRowsAndSpriteListsFollowVramAndRegisters) {
+    SolidTile(1, 1);
+    FillNames(1);
+    Name(0, 1, 1 | 0x0200); // column 1 mirrored
+    EXPECT_EQ(Line(0)[0], 0x01);
+    SmsVdpVram[1 * 32 + 1] = 0x80; // row 0, plane 1, leftmost pixel: colour 3
+    const uint8_t* p = Line(0);
+    EXPECT_EQ(p[0], 0x03);
+    EXPECT_EQ(p[1], 0x01);
+    EXPECT_EQ(p[15], 0x03) << "the mirrored column shows the changed pixel on its right";
+    EXPECT_EQ(Line(1)[0], 0x01) << "row 1 unchanged";
+    // Row 0, plane 2 through the data port: colour 7 at the leftmost pixel.
+    SmsVdpWriteControl(0x22);
+    SmsVdpWriteControl(0x40);
+    SmsVdpWriteData(0x80);
+    EXPECT_EQ(Line(0)[0], 0x07);
+
+    SolidTile(7, 9);
+    FillNames(0);
+    SolidTile(0, 0);
+    Sprite(0, 9, 40, 7);
+    SmsVdpVram[kSprites + 1] = 0xD0;
+    EXPECT_EQ(Line(10)[40], 0xD9);
+    Sprite(0, 30, 40, 7); // moved below the line
+    EXPECT_EQ(Line(10)[40], 0x00);
+    Sprite(0, 1, 40, 7); // lines 2-9 as an 8-line sprite, 2-17 as a 16-line one
+    EXPECT_EQ(Line(10)[40], 0x00);
+    SetRegister(1, 0x42);
+    EXPECT_EQ(Line(10)[40], 0xD9) << "the taller sprite reaches the line";
+    SetRegister(1, 0x40);
+    EXPECT_EQ(Line(10)[40], 0x00);
+}
+
 TEST_F(SmsRender, NinthSpriteOverflowsAndIsNotDrawnUnlessLimitOff) {
     SolidTile(0, 0);
     SolidTile(7, 7);

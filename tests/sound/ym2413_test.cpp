@@ -317,6 +317,96 @@ TEST(Ym2413EnvelopeTest, SilentOperatorsKeepTheirPhaseRunning) {
     }
 }
 
+// The phase increments are kept between stretches and taken again when a channel's registers or its
+// instrument change. Against the increment formula stepped sample by sample here: F-number, block and
+// multiple writes in the middle of frames, rewrites of the same value, and every vibrato step of
+// several frames, for a silent operator's phase and a playing one's increment.
+TEST(Ym2413PitchTest, IncrementsFollowWritesAndVibratoStepsWithinFrames) {
+    PowerUp();
+    // User instrument: modulator with vibrato and MUL 3, carrier without vibrato, MUL 1.
+    PureSineInstrument(0x21);
+    Write(0x00, 0x63);
+    Write(0x30, 0x00);
+    Write(0x31, 0x00);
+    uint8_t fnumLow = 0x90, blockKey = 0x07, mul = 3; // block 3, F-number bit 8
+    Write(0x10, fnumLow);
+    Write(0x11, fnumLow);
+    Write(0x20, blockKey);                              // channel 0 stays off
+    Write(0x21, static_cast<uint8_t>(blockKey | 0x10)); // channel 1 plays
+    auto increment = [&](bool vibrato, uint32_t m, uint32_t position) {
+        uint32_t x = (static_cast<uint32_t>(blockKey) << 8 | fnumLow) << 1;
+        const uint32_t fnum = (blockKey & 1u) << 8 | fnumLow;
+        if (vibrato) x += static_cast<uint32_t>(Ym2413PmTable[fnum >> 6][position]);
+        const uint32_t v = Ym2413FnumSteps[x & 0x3FF];
+        return (m == 0 ? v >> 1 : v * Ym2413Multipliers[m]) >> (7 - ((x >> 10) & 7));
+    };
+    uint32_t vibratoPhase = 0, position = 0, steps = 0, phase[2] = {0, 0}, done = 0;
+    uint32_t last[2] = {0, 0};
+    // Runs the model's stretch up to the catch-up point of the current line.
+    auto stretchTo = [&](uint32_t target) {
+        const uint32_t multiples[2] = {mul, 1};
+        for (int slot = 0; slot < 2; ++slot) {
+            uint32_t p = vibratoPhase, pos = position;
+            uint32_t inc = increment(slot == 0, multiples[slot], pos);
+            for (uint32_t i = done; i < target; ++i) {
+                const uint32_t before = p;
+                p += Ym2413PmStep;
+                if (p < before) {
+                    inc = increment(slot == 0, multiples[slot], pos);
+                    pos = (pos + 1) & 7;
+                }
+                phase[slot] += inc;
+            }
+            last[slot] = inc;
+            if (slot == 1) {
+                steps += (pos - position) & 7;
+                vibratoPhase = p;
+                position = pos;
+            }
+        }
+        done = target;
+    };
+    const uint8_t fnums[] = {0x90, 0x91, 0x91, 0x3C, 0x90};
+    for (int frame = 0; frame < 12; ++frame) {
+        for (int line = 0; line < 262; line += 29) {
+            FrameLine = line;
+            const int step = (frame * 9 + line / 29) % 7;
+            if (Ym2413LineSamples[line] > done) stretchTo(Ym2413LineSamples[line]);
+            if (step < 5) {
+                fnumLow = fnums[step];
+                Write(0x10, fnumLow);
+                Write(0x11, fnumLow);
+            } else if (step == 5) {
+                blockKey = static_cast<uint8_t>(blockKey == 0x07 ? 0x0B : 0x07);
+                Write(0x20, blockKey);
+                Write(0x21, static_cast<uint8_t>(blockKey | 0x10));
+            } else {
+                mul = static_cast<uint8_t>(mul == 3 ? 0 : 3);
+                Write(0x00, static_cast<uint8_t>(0x60 | mul));
+            }
+            ASSERT_EQ(Ym2413Operators[0][0].Phase, phase[0]) << "frame " << frame << " line " << line;
+            ASSERT_EQ(Ym2413Operators[0][1].Phase, phase[1]) << "frame " << frame << " line " << line;
+            ASSERT_EQ(Ym2413Operators[1][0].PhaseIncrement, last[0]) << "frame " << frame << " line " << line;
+            ASSERT_EQ(Ym2413Operators[1][1].PhaseIncrement, last[1]) << "frame " << frame << " line " << line;
+        }
+        FrameLine = FrameLineCount;
+        stretchTo(Ym2413LineSamples[FrameLineCount]);
+        Ym2413CatchUp();
+        EXPECT_EQ(Ym2413Operators[0][0].Phase, phase[0]) << "frame " << frame;
+        EXPECT_EQ(Ym2413Operators[0][0].PhaseIncrement, last[0]) << "frame " << frame;
+        FrameLine = 0;
+        Ym2413SamplesDone = 0;
+        done = 0;
+    }
+    EXPECT_EQ(Ym2413LfoSaved.VibratoPosition, position);
+    EXPECT_GE(steps, 8u) << "every vibrato position was taken";
+    // Tables rebuilt for another rate: the kept increments go with them.
+    Ym2413BuildTables(22050, kClock60, 60);
+    FrameLine = 1;
+    Ym2413CatchUp();
+    EXPECT_EQ(Ym2413Operators[0][1].PhaseIncrement, increment(false, 1, 0));
+}
+
 // ---- registers
 // ----------------------------------------------------------------------------------------------------
 TEST(Ym2413RegisterTest, HighRegistersWrapToTheFirstChannels) {
