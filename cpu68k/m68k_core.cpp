@@ -40,9 +40,10 @@ constinit M68kCpu M68kSubCpu = MakeCpu(40145, true);
 
 namespace m68k {
 
-const uint8_t* JumpThroughHooks(M68kCpu& c, uint32_t address) {
+FetchState JumpThroughHooks(M68kCpu& c, uint32_t address, int32_t counter) {
     const uint8_t* p = c.Handlers.AddressToPointer(address);
     c.FetchLinear = false;
+    SetUnknownWindow(c, p);
     for (int i = 0; i < c.RegionCount; ++i) {
         const M68kFetchRegion& r = c.Regions[i];
         // Compare as integers: p need not lie in this region.
@@ -51,19 +52,21 @@ const uint8_t* JumpThroughHooks(M68kCpu& c, uint32_t address) {
         if (at >= start && at - start < r.Size) {
             c.FetchStart = r.Start;
             c.FetchEnd = r.Start + r.Size;
-            return p;
+            break;
         }
     }
-    SetUnknownWindow(c, p);
-    return p;
+    Exec e(c, p, counter);
+    BoundToWindow(e);
+    return {e.FetchPointer, e.Counter};
 }
 
-int32_t ParkBeyondWindow(M68kCpu& cpu, int64_t reach, int32_t counter) {
+FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter) {
     // The live counter must stay below the reach; with nothing left of the window (a pointer that no
     // region holds) only the instruction under way completes.
+    const int64_t reach = static_cast<int64_t>(cpu.FetchEnd - fetch) * cpu.UnitsPerByte;
     const int32_t limit = reach > 0 ? static_cast<int32_t>(reach - 1) : -1;
     cpu.Parked += static_cast<uint32_t>(counter) - static_cast<uint32_t>(limit);
-    return limit;
+    return {fetch, limit};
 }
 
 int32_t HookChangedState(M68kCpu& cpu) {

@@ -141,15 +141,25 @@ inline uint32_t FetchAddress(Exec& c) {
 // per byte of its length, so while the live counter stays below the window's remaining bytes times
 // that bound, every instruction that starts lies inside the window. A window end within reach parks the
 // budget beyond it; the chain then stops in time and M68kRun moves on to the next window.
-int32_t ParkBeyondWindow(M68kCpu& cpu, int64_t reach, int32_t counter);
+// The fetch pointer and the live counter, handed through the rare calls and back, so that neither
+// need be kept across them.
+struct FetchState {
+    const uint8_t* fetch;
+    int32_t counter;
+};
+[[gnu::cold]] FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter);
 inline void BoundToWindow(Exec& c) {
     const int64_t reach = static_cast<int64_t>(c.Cpu.FetchEnd - c.FetchPointer) * c.Cpu.UnitsPerByte;
-    if (__builtin_expect(reach <= c.Counter, 0)) c.Counter = ParkBeyondWindow(c.Cpu, reach, c.Counter);
+    if (__builtin_expect(reach <= c.Counter, 0)) {
+        const FetchState s = ParkBeyondWindow(c.Cpu, c.FetchPointer, c.Counter);
+        c.FetchPointer = s.fetch;
+        c.Counter = s.counter;
+    }
 }
 
-// Translates an address through AddressToPointer and finds its fetch region (the window); returns the
-// fetch pointer.
-const uint8_t* JumpThroughHooks(M68kCpu& cpu, uint32_t address);
+// Translates an address through AddressToPointer, finds its fetch region (the window) and bounds the
+// budget to it.
+[[gnu::cold]] FetchState JumpThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter);
 // Continues execution at a 68000 address: through its mapped fetch page, else through the hooks.
 inline void JumpTo(Exec& c, uint32_t address) {
     const M68kFetchPage& page = c.Cpu.FetchPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
@@ -159,10 +169,12 @@ inline void JumpTo(Exec& c, uint32_t address) {
         c.Cpu.FetchEnd = page.End;
         c.Cpu.FetchBase = page.Base;
         c.Cpu.FetchLinear = true;
+        BoundToWindow(c);
     } else {
-        c.FetchPointer = JumpThroughHooks(c.Cpu, address);
+        const FetchState s = JumpThroughHooks(c.Cpu, address, c.Counter);
+        c.FetchPointer = s.fetch;
+        c.Counter = s.counter;
     }
-    BoundToWindow(c);
 }
 // Relative branch from the fetch pointer by a signed displacement; stays in host memory without a
 // translation while the target lies in the current fetch window.
@@ -201,12 +213,21 @@ template <int S> inline void StoreBig(uint8_t* p, uint32_t v) {
 // The hook calls: the record gets the true counter first, as the hooks read it, and a hook that changes
 // the counter or the interrupt requests ends the chain after this instruction. The value and the live
 // counter come back together in one register.
+// The fetch pointer goes through the call and back, so that it need not be kept across it.
 struct HookRead {
     uint32_t value;
     int32_t counter;
+    const uint8_t* fetch;
 };
-template <int S> HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter);
-template <int S> int32_t WriteThroughHook(M68kCpu& cpu, uint32_t address, uint32_t value, int32_t counter);
+struct HookWrite {
+    int32_t counter;
+    const uint8_t* fetch;
+};
+template <int S>
+HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter, const uint8_t* fetch);
+template <int S>
+HookWrite WriteThroughHook(M68kCpu& cpu, uint32_t address, uint32_t value, int32_t counter,
+                           const uint8_t* fetch);
 
 // The page of an access and whether it stays inside it.
 template <int S> inline bool InsidePage(uint32_t address) {
@@ -216,21 +237,44 @@ template <int S> inline uint32_t Read(Exec& c, uint32_t address) {
     const uint8_t* page = c.Cpu.ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
         return LoadBig<S>(page + (address & (M68kPageSize - 1)));
-    const HookRead r = ReadThroughHook<S>(c.Cpu, address, c.Counter);
+    const HookRead r = ReadThroughHook<S>(c.Cpu, address, c.Counter, c.FetchPointer);
     c.Counter = r.counter;
+    c.FetchPointer = r.fetch;
     return r.value;
 }
 template <int S> inline void Write(Exec& c, uint32_t address, uint32_t value) {
     uint8_t* page = c.Cpu.WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
         return StoreBig<S>(page + (address & (M68kPageSize - 1)), value);
-    c.Counter = WriteThroughHook<S>(c.Cpu, address, value, c.Counter);
+    const HookWrite r = WriteThroughHook<S>(c.Cpu, address, value, c.Counter, c.FetchPointer);
+    c.Counter = r.counter;
+    c.FetchPointer = r.fetch;
+}
+
+// A long below an address register, moved as two word accesses with the low word (at address + 2)
+// first. Inside one mapped page the memory is plain, so the order does not show: one access does.
+inline uint32_t ReadLongLowWordFirst(Exec& c, uint32_t address) {
+    const uint8_t* page = c.Cpu.ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
+        return LoadBig<4>(page + (address & (M68kPageSize - 1)));
+    const uint32_t low = Read<2>(c, address + 2);
+    const uint32_t high = Read<2>(c, address);
+    return (high << 16) | low;
+}
+inline void WriteLongLowWordFirst(Exec& c, uint32_t address, uint32_t value) {
+    uint8_t* page = c.Cpu.WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
+        return StoreBig<4>(page + (address & (M68kPageSize - 1)), value);
+    Write<2>(c, address + 2, value);
+    Write<2>(c, address, value >> 16);
 }
 
 // A hook changed the counter or the interrupt requests: the counter is taken as the hook left it, and
 // the whole of it is parked so that the chain ends after this instruction; returns the live counter.
-int32_t HookChangedState(M68kCpu& cpu);
-template <int S> [[gnu::noinline]] HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter) {
+[[gnu::cold]] int32_t HookChangedState(M68kCpu& cpu);
+template <int S>
+[[gnu::noinline, gnu::cold]] HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter,
+                                                      const uint8_t* fetch) {
     M68kContext& x = cpu.Context;
     const int32_t before = static_cast<int32_t>(static_cast<uint32_t>(counter) + cpu.Parked);
     const uint8_t pending = x.PendingInterrupts;
@@ -244,10 +288,11 @@ template <int S> [[gnu::noinline]] HookRead ReadThroughHook(M68kCpu& cpu, uint32
         value = cpu.Handlers.read32(address);
     if (__builtin_expect(x.CycleCounter != before || x.PendingInterrupts != pending, 0))
         counter = HookChangedState(cpu);
-    return {value, counter};
+    return {value, counter, fetch};
 }
 template <int S>
-[[gnu::noinline]] int32_t WriteThroughHook(M68kCpu& cpu, uint32_t address, uint32_t value, int32_t counter) {
+[[gnu::noinline, gnu::cold]] HookWrite WriteThroughHook(M68kCpu& cpu, uint32_t address, uint32_t value,
+                                                        int32_t counter, const uint8_t* fetch) {
     M68kContext& x = cpu.Context;
     const int32_t before = static_cast<int32_t>(static_cast<uint32_t>(counter) + cpu.Parked);
     const uint8_t pending = x.PendingInterrupts;
@@ -260,7 +305,7 @@ template <int S>
         cpu.Handlers.write32(address, value);
     if (__builtin_expect(x.CycleCounter != before || x.PendingInterrupts != pending, 0))
         counter = HookChangedState(cpu);
-    return counter;
+    return {counter, fetch};
 }
 
 // Writes the low S bytes of a data register, keeping the rest.

@@ -14,10 +14,9 @@ template <int M, int S> inline uint32_t MoveSource(Exec& c, uint32_t opcode) {
     } else if constexpr (M == ModePreDec && S == 4) {
         // A long read below An is two word reads, the low word first; An drops by 4 after both.
         uint32_t& a = An(c, opcode);
-        const uint32_t low = Read<2>(c, a - 2);
-        const uint32_t high = Read<2>(c, a - 4);
+        const uint32_t value = ReadLongLowWordFirst(c, a - 4);
         a -= 4;
-        return (high << 16) | low;
+        return value;
     } else {
         return EaRead<M, S>(c, opcode & 7);
     }
@@ -27,8 +26,7 @@ template <int M, int S> inline void MoveDestination(Exec& c, unsigned reg, uint3
     if constexpr (M == ModePreDec && S == 4) {
         // A long write below An is two word writes, the low word first; An drops by 4 after both.
         uint32_t& a = An(c, reg);
-        Write<2>(c, a - 2, static_cast<uint16_t>(value));
-        Write<2>(c, a - 4, static_cast<uint16_t>(value >> 16));
+        WriteLongLowWordFirst(c, a - 4, value);
         a -= 4;
     } else {
         EaWrite<M, S>(c, reg, value);
