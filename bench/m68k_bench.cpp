@@ -95,6 +95,8 @@ void Load(M68kCpu& cpu) {
     cpu.Handlers = {Read8, Read16, Read32, Write8, Write16, Write32, ToPointer, ToAddress};
     const M68kFetchRegion region{gMemory, kMemorySize};
     M68kSetFetchRegions(cpu, &region, 1);
+    // The whole memory is plain RAM: the core reaches it without the hooks.
+    M68kMapPages(cpu, 0, kMemorySize, gMemory, kMemorySize, M68kPageRead | M68kPageWrite | M68kPageFetch);
     M68kReset(cpu);
 }
 

@@ -59,8 +59,31 @@ constexpr int M68kMaxFetchRegions = 8;
 // Highest cost in cycles that an instruction can charge (the table of scaled costs covers 0..this).
 constexpr int M68kMaxCost = 511;
 
+// Plain memory that the core reaches without the hooks. The 24-bit address space is cut into 256
+// pages of 64 KB; for a page that the machine maps (M68kMapPages) the core reads, writes or fetches
+// the 68000's big-endian bytes straight from host memory, and calls the hooks only for the pages left
+// unmapped (I/O, save memory, anything with side effects or state of its own). A word or long access
+// that would run over the end of a mapped page also goes to the hooks.
+constexpr int M68kPageShift = 16;
+constexpr uint32_t M68kPageSize = 1u << M68kPageShift;
+constexpr int M68kPageCount = 256;
+enum M68kPageAccess : unsigned { M68kPageRead = 1, M68kPageWrite = 2, M68kPageFetch = 4 };
+
+// Where code fetched from one page runs: the host pointer of the page's first byte, and the block
+// that holds it (its start and end in host memory and the 68000 address that PointerToAddress gives
+// for its start). A fetch page is a window onto one fetch block.
+struct M68kFetchPage {
+    const uint8_t* Host;
+    const uint8_t* Start;
+    const uint8_t* End;
+    uint32_t Base;
+};
+
 struct M68kCpu;
-using M68kOpHandler = void (*)(M68kCpu& cpu, uint32_t opcode);
+// An entry of the opcode table: the instance, the fetch pointer past the opcode, the live cycle counter
+// and the opcode. The core passes the fetch pointer and the counter in host registers from one
+// instruction to the next; the record holds them only between runs.
+using M68kOpHandler = void (*)(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode);
 
 // One instance of the core: its context and hooks, its two parameters, its scaled costs and the
 // run-local state of M68kRun.
@@ -69,8 +92,13 @@ struct M68kCpu {
 
     // Run-local state, next to the registers so that the hot paths reach it with short offsets.
     const uint8_t* FetchPointer; // next unread instruction word
-    const uint8_t* FetchStart;   // the fetch region that FetchPointer lies in
+    const uint8_t* FetchStart;   // the fetch window that FetchPointer lies in
     const uint8_t* FetchEnd;
+    uint32_t FetchBase;   // the 68000 address of FetchStart, when FetchLinear
+    bool FetchLinear;     // the window came from a mapped fetch page: addresses follow the pointer
+    uint32_t Parked;      // budget held back from the live counter while instructions run
+    int32_t UnitsPerByte; // a lower bound on the counter units any instruction costs per byte of it
+    int32_t ChainLeft;    // instructions a chain may still run where calls are not made as jumps
 
     M68kHandlerTable Handlers;
     int32_t CycleUnit;             // counter units per 68000 cycle: 65536 main, 40145 sub
@@ -82,6 +110,10 @@ struct M68kCpu {
     int RegionCount;
 
     uint32_t StopPc; // address of the STOP that set Context.Stopped
+
+    uint8_t* ReadPages[M68kPageCount];  // host pointer of each page's first byte, or null: hooks
+    uint8_t* WritePages[M68kPageCount]; // the same for writes; never set for read-only memory
+    M68kFetchPage FetchPages[M68kPageCount];
 };
 
 extern M68kCpu M68kMainCpu;
@@ -103,8 +135,20 @@ void M68kPackFlags(M68kCpu& cpu);
 void M68kUnpackFlags(M68kCpu& cpu);
 
 // Declares the blocks that code can be fetched from (see M68kFetchRegion); machines call it when they
-// install their hooks. At most M68kMaxFetchRegions are kept.
+// install their hooks. At most M68kMaxFetchRegions are kept. It also unmaps every page, so a machine
+// maps its pages after this call, and a machine that maps none has every access go through its hooks.
 void M68kSetFetchRegions(M68kCpu& cpu, const M68kFetchRegion* regions, int count);
+
+// Maps the 68000 addresses [address, address + size) (24-bit, whole pages) onto the host block of
+// blockSize bytes (a multiple of the page size), repeated every blockSize bytes as a mirror. The
+// block must hold the 68000's byte order and, for fetch, be followed by M68kFetchGuardBytes readable
+// bytes like a fetch region; the machine promises that the hooks give exactly this memory for these
+// addresses (reads, and writes with M68kPageWrite), that AddressToPointer gives its bytes, and that
+// PointerToAddress is linear over the block. Call it with the hooks installed: the block's address for
+// PointerToAddress is taken from them. Memory the 68000 cannot write is mapped without M68kPageWrite,
+// so its writes still reach the hooks.
+void M68kMapPages(M68kCpu& cpu, uint32_t address, uint32_t size, uint8_t* block, uint32_t blockSize,
+                  unsigned access);
 
 // Sets the program counter from outside the core between runs (a loaded state, a debugger): also ends
 // a STOP, whose halted state belongs to the instruction that was interrupted.
@@ -118,9 +162,10 @@ uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base);
 // Exception entries. Each builds the short frame and charges 34 cycles in place of the raising instruction's
 // cost.
 void M68kRaiseException(M68kCpu& cpu, uint32_t vector);
-void M68kIllegalInstruction(M68kCpu& cpu, uint32_t opcode);
-void M68kLineA(M68kCpu& cpu, uint32_t opcode);
-void M68kLineF(M68kCpu& cpu, uint32_t opcode);
+// The three entries that the opcode table holds directly have the table's signature.
+void M68kIllegalInstruction(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode);
+void M68kLineA(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode);
+void M68kLineF(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode);
 void M68kPrivilegeViolation(M68kCpu& cpu, uint32_t opcode);
 void M68kChkException(M68kCpu& cpu);
 void M68kTrapException(M68kCpu& cpu, uint32_t opcode);

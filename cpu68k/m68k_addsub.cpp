@@ -9,7 +9,7 @@ namespace {
 template <int M> constexpr int LongToRegisterBase = (M == ModeDn || M == ModeAn || M == ModeImm) ? 8 : 6;
 
 // ADD, SUB <ea>,Dr.
-template <bool Sub, int S, int M> void ToDataRegister(M68kCpu& c, uint32_t opcode) {
+template <bool Sub, int S, int M> void ToDataRegister(Exec& c, uint32_t opcode) {
     const uint32_t src = EaSource<M, S>(c, opcode);
     const unsigned r = (opcode >> 9) & 7;
     SetDn<S>(c, r, AddSub<Sub, S>(c, Dn(c, r) & MaskOf<S>, src));
@@ -18,7 +18,7 @@ template <bool Sub, int S, int M> void ToDataRegister(M68kCpu& c, uint32_t opcod
 
 // ADDA, SUBA <ea>,Ar: all 32 bits, a word source sign-extended, the flags untouched. The source's
 // (An)+ / -(An) step happens before Ar is read.
-template <bool Sub, int S, int M> void ToAddressRegister(M68kCpu& c, uint32_t opcode) {
+template <bool Sub, int S, int M> void ToAddressRegister(Exec& c, uint32_t opcode) {
     const uint32_t src = SignExtend<S>(EaSource<M, S>(c, opcode));
     uint32_t& a = An(c, opcode >> 9);
     a = Sub ? a - src : a + src;
@@ -26,21 +26,21 @@ template <bool Sub, int S, int M> void ToAddressRegister(M68kCpu& c, uint32_t op
 }
 
 // ADD, SUB Dr,<ea>: one read and one write at the same address.
-template <bool Sub, int S, int M> void ToMemory(M68kCpu& c, uint32_t opcode) {
+template <bool Sub, int S, int M> void ToMemory(Exec& c, uint32_t opcode) {
     const EaOperand<M, S> dst(c, opcode & 7);
     dst.Set(c, AddSub<Sub, S>(c, dst.Get(c), Dn(c, opcode >> 9) & MaskOf<S>));
     Charge<(S == 4 ? 12 : 8) + EaCycles<M, S>()>(c);
 }
 
 // ADDX, SUBX Dy,Dx.
-template <bool Sub, int S> void ExtendedRegisters(M68kCpu& c, uint32_t opcode) {
+template <bool Sub, int S> void ExtendedRegisters(Exec& c, uint32_t opcode) {
     const unsigned x = (opcode >> 9) & 7;
     SetDn<S>(c, x, AddSubExtended<Sub, S>(c, Dn(c, x) & MaskOf<S>, Dn(c, opcode) & MaskOf<S>));
     Charge<S == 4 ? 8 : 4>(c);
 }
 
 // ADDX, SUBX -(Ay),-(Ax): source first, each register decremented just before its read.
-template <bool Sub, int S> void ExtendedMemory(M68kCpu& c, uint32_t opcode) {
+template <bool Sub, int S> void ExtendedMemory(Exec& c, uint32_t opcode) {
     const uint32_t src = Read<S>(c, EaAddress<ModePreDec, S>(c, opcode & 7));
     const uint32_t address = EaAddress<ModePreDec, S>(c, (opcode >> 9) & 7);
     Write<S>(c, address, AddSubExtended<Sub, S>(c, Read<S>(c, address), src));
@@ -58,13 +58,15 @@ template <bool Sub, int S> void InstallSize(M68kOpHandler* table, uint32_t line)
         // Dn and An sources share the handler that indexes the sixteen registers.
         constexpr int Source = M == ModeAn ? ModeDn : M;
         if constexpr (M != ModeAn || S != 1) {
-            SetEaOpcodes(table, toRegister, kRegister, M, ToDataRegister<Sub, S, Source>);
+            SetEaOpcodes(table, toRegister, kRegister, M, Entry<ToDataRegister<Sub, S, Source>>);
         }
-        if constexpr (S != 1) SetEaOpcodes(table, toAddress, kRegister, M, ToAddressRegister<Sub, S, Source>);
-        if constexpr (IsAlterableMemory(M)) SetEaOpcodes(table, toMemory, kRegister, M, ToMemory<Sub, S, M>);
+        if constexpr (S != 1)
+            SetEaOpcodes(table, toAddress, kRegister, M, Entry<ToAddressRegister<Sub, S, Source>>);
+        if constexpr (IsAlterableMemory(M))
+            SetEaOpcodes(table, toMemory, kRegister, M, Entry<ToMemory<Sub, S, M>>);
     });
-    SetOpcodes(table, toMemory, kRegister | 7, ExtendedRegisters<Sub, S>);
-    SetOpcodes(table, toMemory | 0x08, kRegister | 7, ExtendedMemory<Sub, S>);
+    SetOpcodes(table, toMemory, kRegister | 7, Entry<ExtendedRegisters<Sub, S>>);
+    SetOpcodes(table, toMemory | 0x08, kRegister | 7, Entry<ExtendedMemory<Sub, S>>);
 }
 
 template <bool Sub> void InstallLine(M68kOpHandler* table, uint32_t line) {

@@ -35,12 +35,12 @@ DecimalResult DecimalSubtract(uint32_t d, uint32_t s, uint32_t x) {
     return {static_cast<uint8_t>((low & 0x0F) | ((high << 4) & 0xF0)), borrow != 0};
 }
 
-inline uint32_t ExtendBit(const M68kCpu& c) {
+inline uint32_t ExtendBit(const Exec& c) {
     return (c.Context.Flags & M68kFlagX) ? 1 : 0;
 }
 
 // C and X from the carry, N and V cleared, Z cleared by a nonzero result and otherwise kept.
-inline void SetDecimalFlags(M68kCpu& c, const DecimalResult& r) {
+inline void SetDecimalFlags(Exec& c, const DecimalResult& r) {
     uint8_t f = c.Context.Flags & M68kFlagZ;
     if (r.value != 0) f = 0;
     if (r.carry) f |= M68kFlagC | M68kFlagX;
@@ -54,7 +54,7 @@ template <bool Add> inline DecimalResult Decimal(uint32_t d, uint32_t s, uint32_
         return DecimalSubtract(d, s, x);
 }
 
-template <bool Add> void DecimalRegister(M68kCpu& c, uint32_t opcode) {
+template <bool Add> void DecimalRegister(Exec& c, uint32_t opcode) {
     const unsigned dx = opcode >> 9;
     const DecimalResult r = Decimal<Add>(Dn(c, dx) & 0xFF, Dn(c, opcode) & 0xFF, ExtendBit(c));
     SetDn<1>(c, dx, r.value);
@@ -63,7 +63,7 @@ template <bool Add> void DecimalRegister(M68kCpu& c, uint32_t opcode) {
 }
 
 // -(Ay),-(Ax): the source register steps first, so with Ax = Ay the destination is the byte below.
-template <bool Add> void DecimalMemory(M68kCpu& c, uint32_t opcode) {
+template <bool Add> void DecimalMemory(Exec& c, uint32_t opcode) {
     const uint32_t source = Read<1>(c, EaAddress<ModePreDec, 1>(c, opcode));
     const uint32_t address = EaAddress<ModePreDec, 1>(c, opcode >> 9);
     const DecimalResult r = Decimal<Add>(Read<1>(c, address), source, ExtendBit(c));
@@ -75,7 +75,7 @@ template <bool Add> void DecimalMemory(M68kCpu& c, uint32_t opcode) {
 // 0 - s - X. For a decimal operand C and X are the decimal borrow, as on the chip, so that a negation
 // over several bytes carries its borrow on (0x99 with X set gives 0x00 with a borrow). For non-decimal
 // operands C and X tell whether the result is nonzero.
-template <int M> void Nbcd(M68kCpu& c, uint32_t opcode) {
+template <int M> void Nbcd(Exec& c, uint32_t opcode) {
     const EaOperand<M, 1> operand(c, opcode);
     const uint32_t s = operand.Get(c);
     DecimalResult r = DecimalSubtract(0, s, ExtendBit(c));
@@ -89,13 +89,13 @@ template <int M> void Nbcd(M68kCpu& c, uint32_t opcode) {
 } // namespace
 
 void InstallDecimal(M68kOpHandler* table) {
-    SetOpcodes(table, 0xC100, 0x0E07, DecimalRegister<true>);
-    SetOpcodes(table, 0xC108, 0x0E07, DecimalMemory<true>);
-    SetOpcodes(table, 0x8100, 0x0E07, DecimalRegister<false>);
-    SetOpcodes(table, 0x8108, 0x0E07, DecimalMemory<false>);
+    SetOpcodes(table, 0xC100, 0x0E07, Entry<DecimalRegister<true>>);
+    SetOpcodes(table, 0xC108, 0x0E07, Entry<DecimalMemory<true>>);
+    SetOpcodes(table, 0x8100, 0x0E07, Entry<DecimalRegister<false>>);
+    SetOpcodes(table, 0x8108, 0x0E07, Entry<DecimalMemory<false>>);
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
-        if constexpr (M == ModeDn || IsAlterableMemory(M)) SetEaOpcodes(table, 0x4800, 0, M, Nbcd<M>);
+        if constexpr (M == ModeDn || IsAlterableMemory(M)) SetEaOpcodes(table, 0x4800, 0, M, Entry<Nbcd<M>>);
     });
 }
 

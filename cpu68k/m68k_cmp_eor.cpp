@@ -6,21 +6,21 @@ namespace m68k {
 namespace {
 
 // CMP <ea>,Dr.
-template <int S, int M> void CompareDataRegister(M68kCpu& c, uint32_t opcode) {
+template <int S, int M> void CompareDataRegister(Exec& c, uint32_t opcode) {
     const uint32_t src = EaSource<M, S>(c, opcode);
     Compare<S>(c, Dn(c, opcode >> 9) & MaskOf<S>, src);
     Charge<(S == 4 ? 6 : 4) + EaCycles<M, S>()>(c);
 }
 
 // CMPA <ea>,Ar: on 32 bits, a word source sign-extended; the source's step happens first.
-template <int S, int M> void CompareAddressRegister(M68kCpu& c, uint32_t opcode) {
+template <int S, int M> void CompareAddressRegister(Exec& c, uint32_t opcode) {
     const uint32_t src = SignExtend<S>(EaSource<M, S>(c, opcode));
     Compare<4>(c, An(c, opcode >> 9), src);
     Charge<6 + EaCycles<M, S>()>(c);
 }
 
 // CMPM (Ay)+,(Ax)+: the source is read and stepped before the destination address is taken.
-template <int S> void CompareMemory(M68kCpu& c, uint32_t opcode) {
+template <int S> void CompareMemory(Exec& c, uint32_t opcode) {
     const uint32_t src = Read<S>(c, EaAddress<ModePostInc, S>(c, opcode & 7));
     const uint32_t dst = Read<S>(c, EaAddress<ModePostInc, S>(c, (opcode >> 9) & 7));
     Compare<S>(c, dst, src);
@@ -28,7 +28,7 @@ template <int S> void CompareMemory(M68kCpu& c, uint32_t opcode) {
 }
 
 // EOR Dr,<ea> (a data register or alterable memory: one read, one write).
-template <int S, int M> void ExclusiveOr(M68kCpu& c, uint32_t opcode) {
+template <int S, int M> void ExclusiveOr(Exec& c, uint32_t opcode) {
     const EaOperand<M, S> dst(c, opcode & 7);
     const uint32_t result = dst.Get(c) ^ (Dn(c, opcode >> 9) & MaskOf<S>);
     dst.Set(c, result);
@@ -46,16 +46,16 @@ template <int S> void InstallSize(M68kOpHandler* table) {
         constexpr int M = decltype(m)::value;
         constexpr int Source = M == ModeAn ? ModeDn : M;
         if constexpr (M != ModeAn || S != 1) {
-            SetEaOpcodes(table, compare, kRegister, M, CompareDataRegister<S, Source>);
+            SetEaOpcodes(table, compare, kRegister, M, Entry<CompareDataRegister<S, Source>>);
         }
         if constexpr (S != 1) {
-            SetEaOpcodes(table, compareAddress, kRegister, M, CompareAddressRegister<S, Source>);
+            SetEaOpcodes(table, compareAddress, kRegister, M, Entry<CompareAddressRegister<S, Source>>);
         }
         if constexpr (M == ModeDn || IsAlterableMemory(M)) {
-            SetEaOpcodes(table, eor, kRegister, M, ExclusiveOr<S, M>);
+            SetEaOpcodes(table, eor, kRegister, M, Entry<ExclusiveOr<S, M>>);
         }
     });
-    SetOpcodes(table, eor | 0x08, kRegister | 7, CompareMemory<S>);
+    SetOpcodes(table, eor | 0x08, kRegister | 7, Entry<CompareMemory<S>>);
 }
 
 } // namespace

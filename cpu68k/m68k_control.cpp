@@ -6,10 +6,10 @@
 namespace m68k {
 namespace {
 
-inline void PushLong(M68kCpu& c, uint32_t value) {
+inline void PushLong(Exec& c, uint32_t value) {
     uint32_t& sp = c.Context.Regs[15];
     sp -= 4;
-    c.Handlers.write32(sp, value);
+    Write<4>(c, sp, value);
 }
 
 // ---- jumps, calls and returns ----------------------------------------------------------------------
@@ -24,12 +24,12 @@ template <int M> constexpr int JumpCycles() {
     }
 }
 
-template <int M> void Jmp(M68kCpu& c, uint32_t opcode) {
+template <int M> void Jmp(Exec& c, uint32_t opcode) {
     JumpTo(c, EaAddress<M, 4>(c, opcode & 7));
     Charge<JumpCycles<M>()>(c);
 }
 
-template <int M> void Jsr(M68kCpu& c, uint32_t opcode) {
+template <int M> void Jsr(Exec& c, uint32_t opcode) {
     const unsigned reg = opcode & 7;
     uint32_t target;
     if constexpr (M == ModeInd || M == ModeDisp) {
@@ -46,25 +46,25 @@ template <int M> void Jsr(M68kCpu& c, uint32_t opcode) {
     Charge<JumpCycles<M>() + 8>(c);
 }
 
-void Rts(M68kCpu& c, uint32_t) {
+void Rts(Exec& c, uint32_t) {
     uint32_t& sp = c.Context.Regs[15];
-    const uint32_t target = c.Handlers.read32(sp);
+    const uint32_t target = Read<4>(c, sp);
     sp += 4;
     JumpTo(c, target);
     Charge<16>(c);
 }
 
 // Pops the word and the return address of a short frame and jumps there; returns the word.
-inline uint16_t PopFrameAndJump(M68kCpu& c) {
+inline uint16_t PopFrameAndJump(Exec& c) {
     uint32_t& sp = c.Context.Regs[15];
-    const uint16_t word = c.Handlers.read16(sp);
-    const uint32_t target = c.Handlers.read32(sp + 2);
+    const uint16_t word = Read<2>(c, sp);
+    const uint32_t target = Read<4>(c, sp + 2);
     sp += 6;
     JumpTo(c, target);
     return word;
 }
 
-void Rte(M68kCpu& c, uint32_t opcode) {
+void Rte(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
     c.Context.Sr = PopFrameAndJump(c);
     M68kUnpackFlags(c);
@@ -72,7 +72,7 @@ void Rte(M68kCpu& c, uint32_t opcode) {
 }
 
 // RTR restores the condition codes only; the system byte stays.
-void Rtr(M68kCpu& c, uint32_t) {
+void Rtr(Exec& c, uint32_t) {
     const uint16_t word = PopFrameAndJump(c);
     c.Context.Sr = static_cast<uint16_t>((c.Context.Sr & 0xFF00) | (word & 0xFF));
     M68kUnpackFlags(c);
@@ -81,13 +81,13 @@ void Rtr(M68kCpu& c, uint32_t) {
 
 // ---- traps and frames -------------------------------------------------------------------------------
 
-void Trapv(M68kCpu& c, uint32_t) {
+void Trapv(Exec& c, uint32_t) {
     if (c.Context.Flags & M68kFlagV) return M68kTrapvException(c);
     Charge<4>(c);
 }
 
 // LINK A7 stores A7 before the decrement and leaves it at old A7 - 4 + displacement.
-void Link(M68kCpu& c, uint32_t opcode) {
+void Link(Exec& c, uint32_t opcode) {
     const uint32_t displacement = SignExtend16(Fetch16(c));
     PushLong(c, An(c, opcode));
     An(c, opcode) = c.Context.Regs[15];
@@ -96,21 +96,21 @@ void Link(M68kCpu& c, uint32_t opcode) {
 }
 
 // UNLK A7: the stack pointer's own step wins over the long read.
-void Unlk(M68kCpu& c, uint32_t opcode) {
+void Unlk(Exec& c, uint32_t opcode) {
     const uint32_t frame = An(c, opcode);
-    An(c, opcode) = c.Handlers.read32(frame);
+    An(c, opcode) = Read<4>(c, frame);
     c.Context.Regs[15] = frame + 4;
     Charge<12>(c);
 }
 
 // In supervisor mode OtherStackPointer is the user stack pointer.
-void MoveToUsp(M68kCpu& c, uint32_t opcode) {
+void MoveToUsp(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
     c.Context.OtherStackPointer = An(c, opcode);
     Charge<4>(c);
 }
 
-void MoveFromUsp(M68kCpu& c, uint32_t opcode) {
+void MoveFromUsp(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
     An(c, opcode) = c.Context.OtherStackPointer;
     Charge<4>(c);
@@ -119,7 +119,7 @@ void MoveFromUsp(M68kCpu& c, uint32_t opcode) {
 // ---- status register --------------------------------------------------------------------------------
 
 // Not privileged; the destination is written without being read.
-template <int M> void MoveFromSr(M68kCpu& c, uint32_t opcode) {
+template <int M> void MoveFromSr(Exec& c, uint32_t opcode) {
     M68kPackFlags(c);
     EaWrite<M, 2>(c, opcode & 7, c.Context.Sr);
     if constexpr (M == ModeDn)
@@ -128,7 +128,7 @@ template <int M> void MoveFromSr(M68kCpu& c, uint32_t opcode) {
         Charge<8 + EaCycles<M, 2>()>(c);
 }
 
-template <int M> void MoveToCcr(M68kCpu& c, uint32_t opcode) {
+template <int M> void MoveToCcr(Exec& c, uint32_t opcode) {
     const uint32_t word = EaRead<M, 2>(c, opcode & 7);
     c.Context.Sr = static_cast<uint16_t>((c.Context.Sr & 0xFF00) | (word & 0xFF));
     M68kUnpackFlags(c);
@@ -137,7 +137,7 @@ template <int M> void MoveToCcr(M68kCpu& c, uint32_t opcode) {
 
 // All 16 bits as read; leaving S exchanges the stack pointers, and the new mask applies from the next
 // dispatch.
-template <int M> void MoveToSr(M68kCpu& c, uint32_t opcode) {
+template <int M> void MoveToSr(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
     c.Context.Sr = static_cast<uint16_t>(EaRead<M, 2>(c, opcode & 7));
     M68kUnpackFlags(c);
@@ -147,12 +147,12 @@ template <int M> void MoveToSr(M68kCpu& c, uint32_t opcode) {
 // ---- system -------------------------------------------------------------------------------------------
 
 // RESET asserts the reset line for the devices; here no device hangs on it.
-void Reset(M68kCpu& c, uint32_t opcode) {
+void Reset(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
     Charge<132>(c);
 }
 
-void Nop(M68kCpu& c, uint32_t) {
+void Nop(Exec& c, uint32_t) {
     Charge<4>(c);
 }
 
@@ -160,14 +160,16 @@ void Nop(M68kCpu& c, uint32_t) {
 // STOP again until an interrupt above the new mask is accepted (which stacks the address after the
 // immediate word). StopPc ties the halted state to this STOP, so that anything else that moves the
 // program counter ends it.
-void Stop(M68kCpu& c, uint32_t opcode) {
+void Stop(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
     const uint16_t sr = Fetch16(c);
     c.FetchPointer -= 4;
-    c.StopPc = FetchAddress(c);
+    c.Cpu.StopPc = FetchAddress(c);
     c.Context.Sr = sr;
     c.Context.Stopped = 1;
-    c.Context.CycleCounter = 0;
+    // The true counter becomes 0: nothing stays parked.
+    c.Counter = 0;
+    c.Cpu.Parked = 0;
     M68kUnpackFlags(c);
     Charge<4>(c);
 }
@@ -178,27 +180,28 @@ void InstallProgramControl(M68kOpHandler* table) {
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
         if constexpr (IsControlMode(M)) {
-            SetEaOpcodes(table, 0x4EC0, 0, M, Jmp<M>);
-            SetEaOpcodes(table, 0x4E80, 0, M, Jsr<M>);
+            SetEaOpcodes(table, 0x4EC0, 0, M, Entry<Jmp<M>>);
+            SetEaOpcodes(table, 0x4E80, 0, M, Entry<Jsr<M>>);
         }
-        if constexpr (M == ModeDn || IsAlterableMemory(M)) SetEaOpcodes(table, 0x40C0, 0, M, MoveFromSr<M>);
+        if constexpr (M == ModeDn || IsAlterableMemory(M))
+            SetEaOpcodes(table, 0x40C0, 0, M, Entry<MoveFromSr<M>>);
         if constexpr (M != ModeAn) {
-            SetEaOpcodes(table, 0x44C0, 0, M, MoveToCcr<M>);
-            SetEaOpcodes(table, 0x46C0, 0, M, MoveToSr<M>);
+            SetEaOpcodes(table, 0x44C0, 0, M, Entry<MoveToCcr<M>>);
+            SetEaOpcodes(table, 0x46C0, 0, M, Entry<MoveToSr<M>>);
         }
     });
-    table[0x4E75] = Rts;
-    table[0x4E73] = Rte;
-    table[0x4E77] = Rtr;
-    SetOpcodes(table, 0x4E40, 0x0F, M68kTrapException);
-    table[0x4E76] = Trapv;
-    SetOpcodes(table, 0x4E50, 7, Link);
-    SetOpcodes(table, 0x4E58, 7, Unlk);
-    SetOpcodes(table, 0x4E60, 7, MoveToUsp);
-    SetOpcodes(table, 0x4E68, 7, MoveFromUsp);
-    table[0x4E70] = Reset;
-    table[0x4E71] = Nop;
-    table[0x4E72] = Stop;
+    table[0x4E75] = Entry<Rts>;
+    table[0x4E73] = Entry<Rte>;
+    table[0x4E77] = Entry<Rtr>;
+    SetOpcodes(table, 0x4E40, 0x0F, Entry<M68kTrapException>);
+    table[0x4E76] = Entry<Trapv>;
+    SetOpcodes(table, 0x4E50, 7, Entry<Link>);
+    SetOpcodes(table, 0x4E58, 7, Entry<Unlk>);
+    SetOpcodes(table, 0x4E60, 7, Entry<MoveToUsp>);
+    SetOpcodes(table, 0x4E68, 7, Entry<MoveFromUsp>);
+    table[0x4E70] = Entry<Reset>;
+    table[0x4E71] = Entry<Nop>;
+    table[0x4E72] = Entry<Stop>;
 }
 
 } // namespace m68k

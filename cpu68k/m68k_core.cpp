@@ -14,6 +14,9 @@ constexpr M68kCpu MakeCpu(int32_t cycleUnit, bool tasWriteBack) {
         cpu.Cost[n] = n * cycleUnit;
     for (int n = 0; n < 64; ++n)
         cpu.ShiftCycles[n] = 2 * n * cycleUnit;
+    // Every instruction costs at least 4 cycles and is at most 10 bytes long: at least a quarter of a
+    // cycle per byte.
+    cpu.UnitsPerByte = cycleUnit / 4;
     return cpu;
 }
 
@@ -24,6 +27,12 @@ void SetUnknownWindow(M68kCpu& c, const uint8_t* p) {
     c.FetchEnd = p;
 }
 
+// Whether the next dispatch would act on the requests: the bus held, or a level above the mask.
+bool InterruptsWanted(const M68kContext& x) {
+    const unsigned mask = (x.Sr >> 8) & 7;
+    return (x.PendingInterrupts & 0x80) || ((x.PendingInterrupts & 0x7Eu) >> (mask + 1)) != 0;
+}
+
 } // namespace
 
 constinit M68kCpu M68kMainCpu = MakeCpu(65536, false);
@@ -31,9 +40,10 @@ constinit M68kCpu M68kSubCpu = MakeCpu(40145, true);
 
 namespace m68k {
 
-void JumpTo(M68kCpu& c, uint32_t address) {
+FetchState JumpThroughHooks(M68kCpu& c, uint32_t address, int32_t counter) {
     const uint8_t* p = c.Handlers.AddressToPointer(address);
-    c.FetchPointer = p;
+    c.FetchLinear = false;
+    SetUnknownWindow(c, p);
     for (int i = 0; i < c.RegionCount; ++i) {
         const M68kFetchRegion& r = c.Regions[i];
         // Compare as integers: p need not lie in this region.
@@ -42,10 +52,26 @@ void JumpTo(M68kCpu& c, uint32_t address) {
         if (at >= start && at - start < r.Size) {
             c.FetchStart = r.Start;
             c.FetchEnd = r.Start + r.Size;
-            return;
+            break;
         }
     }
-    SetUnknownWindow(c, p);
+    Exec e(c, p, counter);
+    BoundToWindow(e);
+    return {e.FetchPointer, e.Counter};
+}
+
+FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter) {
+    // The live counter must stay below the reach; with nothing left of the window (a pointer that no
+    // region holds) only the instruction under way completes.
+    const int64_t reach = static_cast<int64_t>(cpu.FetchEnd - fetch) * cpu.UnitsPerByte;
+    const int32_t limit = reach > 0 ? static_cast<int32_t>(reach - 1) : -1;
+    cpu.Parked += static_cast<uint32_t>(counter) - static_cast<uint32_t>(limit);
+    return {fetch, limit};
+}
+
+int32_t HookChangedState(M68kCpu& cpu) {
+    cpu.Parked = static_cast<uint32_t>(cpu.Context.CycleCounter) + 1u;
+    return -1;
 }
 
 } // namespace m68k
@@ -56,6 +82,27 @@ void M68kSetFetchRegions(M68kCpu& cpu, const M68kFetchRegion* regions, int count
     for (int i = 0; i < count; ++i)
         cpu.Regions[i] = regions[i];
     cpu.RegionCount = count;
+    cpu.FetchLinear = false;
+    for (int p = 0; p < M68kPageCount; ++p) {
+        cpu.ReadPages[p] = nullptr;
+        cpu.WritePages[p] = nullptr;
+        cpu.FetchPages[p] = M68kFetchPage{};
+    }
+}
+
+void M68kMapPages(M68kCpu& cpu, uint32_t address, uint32_t size, uint8_t* block, uint32_t blockSize,
+                  unsigned access) {
+    if (!block || blockSize < M68kPageSize) return;
+    const uint32_t first = (address >> M68kPageShift) & (M68kPageCount - 1);
+    const uint32_t count = size >> M68kPageShift;
+    const uint32_t base = (access & M68kPageFetch) ? cpu.Handlers.PointerToAddress(block) : 0;
+    for (uint32_t i = 0; i < count && first + i < M68kPageCount; ++i) {
+        const uint32_t p = first + i;
+        uint8_t* host = block + (static_cast<uint64_t>(i) << M68kPageShift) % blockSize;
+        if (access & M68kPageRead) cpu.ReadPages[p] = host;
+        if (access & M68kPageWrite) cpu.WritePages[p] = host;
+        if (access & M68kPageFetch) cpu.FetchPages[p] = M68kFetchPage{host, block, block + blockSize, base};
+    }
 }
 
 void M68kPackFlags(M68kCpu& cpu) {
@@ -108,37 +155,41 @@ void M68kSetPc(M68kCpu& cpu, uint32_t pc) {
 }
 
 void M68kRun(M68kCpu& cpu) {
+    using m68k::Exec;
     M68kContext& x = cpu.Context;
     // A STOP ends with the instruction it belongs to: once something outside moved the program
     // counter away from it, the CPU is no longer halted.
     if (x.Stopped && x.Pc != cpu.StopPc) x.Stopped = 0;
+    cpu.Parked = 0;
     m68k::JumpTo(cpu, x.Pc);
+    // Each pass looks at everything that can stop or redirect the run, then starts a chain of
+    // instructions that runs on its own until its live counter is negative (see Exec).
     for (;;) {
-        // Three reasons not to go straight on: a used-up budget, a pending interrupt or held bus, and a
-        // fetch pointer at the end of its region. Tested one after the other, each is a compare and a
-        // branch that is almost never taken.
-        if (__builtin_expect(x.CycleCounter < 0, 0) || __builtin_expect(x.PendingInterrupts != 0, 0) ||
-            __builtin_expect(cpu.FetchPointer >= cpu.FetchEnd, 0)) {
-            if (x.PendingInterrupts) {
-                if (x.PendingInterrupts & 0x80) {
-                    x.Pc = cpu.Handlers.PointerToAddress(cpu.FetchPointer);
-                    x.CycleCounter = -1;
-                    return;
-                }
-                M68kCheckInterrupts(cpu);
-            }
-            if (x.CycleCounter < 0) {
-                x.Pc = cpu.Handlers.PointerToAddress(cpu.FetchPointer);
+        if (x.PendingInterrupts) {
+            if (x.PendingInterrupts & 0x80) {
+                x.Pc = m68k::FetchAddress(cpu);
+                x.CycleCounter = -1;
                 return;
             }
-            if (cpu.FetchPointer >= cpu.FetchEnd) {
-                // Ran off the end of the fetch region: continue at the same 68000 address, translated anew.
-                m68k::JumpTo(cpu, cpu.Handlers.PointerToAddress(cpu.FetchPointer));
-            }
+            M68kCheckInterrupts(cpu);
         }
-        const uint8_t* p = cpu.FetchPointer;
-        cpu.FetchPointer = p + 2;
+        if (x.CycleCounter < 0) {
+            x.Pc = m68k::FetchAddress(cpu);
+            return;
+        }
+        Exec c(cpu);
+        if (c.FetchPointer >= cpu.FetchEnd) {
+            // Ran off the end of the fetch window: continue at the same 68000 address, translated anew.
+            m68k::JumpTo(c, m68k::FetchAddress(c));
+        } else {
+            m68k::BoundToWindow(c);
+        }
+        // Something the next dispatch must act on (the bus held by a hook during the interrupt entry):
+        // one instruction, then back here.
+        if (__builtin_expect(InterruptsWanted(x), 0)) m68k::EndChain(c);
+        cpu.ChainLeft = m68k::kNestedChainLength;
+        const uint8_t* p = c.FetchPointer;
         const uint32_t opcode = (static_cast<uint32_t>(p[0]) << 8) | p[1];
-        M68kOpcodeTable[opcode](cpu, opcode);
+        M68kOpcodeTable[opcode](cpu, p + 2, c.Counter, opcode);
     }
 }

@@ -45,10 +45,9 @@ void M68kBuildOpcodeTable() {
 }
 
 uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base) {
-    const uint16_t w = m68k::Fetch16(cpu);
-    uint32_t address = base + m68k::SignExtend8(w & 0xFF);
-    const uint32_t index = cpu.Context.Regs[w >> 12];
-    address += (w & 0x0800) ? index : m68k::SignExtend16(index & 0xFFFF);
+    m68k::Exec c(cpu);
+    const uint32_t address = m68k::IndexAddress(c, base);
+    c.Store();
     return address;
 }
 

@@ -8,7 +8,7 @@ namespace {
 enum class ImmediateOp { Or, And, Eor, Sub, Add, Cmp };
 
 // The result of a logic or arithmetic immediate operation, with its flags.
-template <ImmediateOp Op, int S> uint32_t Apply(M68kCpu& c, uint32_t dst, uint32_t imm) {
+template <ImmediateOp Op, int S> uint32_t Apply(Exec& c, uint32_t dst, uint32_t imm) {
     if constexpr (Op == ImmediateOp::Sub || Op == ImmediateOp::Add) {
         return AddSub<Op == ImmediateOp::Sub, S>(c, dst, imm);
     } else {
@@ -36,7 +36,7 @@ template <ImmediateOp Op, int S, int M> constexpr int ImmediateCycles() {
 
 // #imm,<ea>: the immediate first, then the destination's extension words; memory is read and (but for
 // CMPI) written back at the same address.
-template <ImmediateOp Op, int S, int M> void ImmediateToEa(M68kCpu& c, uint32_t opcode) {
+template <ImmediateOp Op, int S, int M> void ImmediateToEa(Exec& c, uint32_t opcode) {
     const uint32_t imm = EaRead<ModeImm, S>(c, 0);
     const EaOperand<M, S> dst(c, opcode & 7);
     if constexpr (Op == ImmediateOp::Cmp)
@@ -51,7 +51,7 @@ template <ImmediateOp Op> uint32_t Combine(uint32_t value, uint32_t imm) {
 }
 
 // ORI, ANDI, EORI to CCR: the whole low byte of SR combined; bits 7-5 are dropped by the unpacking.
-template <ImmediateOp Op> void ImmediateToCcr(M68kCpu& c, uint32_t) {
+template <ImmediateOp Op> void ImmediateToCcr(Exec& c, uint32_t) {
     M68kPackFlags(c);
     const uint32_t low = Combine<Op>(c.Context.Sr & 0xFF, Fetch16(c) & 0xFF);
     c.Context.Sr = static_cast<uint16_t>((c.Context.Sr & 0xFF00) | (low & 0xFF));
@@ -60,7 +60,7 @@ template <ImmediateOp Op> void ImmediateToCcr(M68kCpu& c, uint32_t) {
 }
 
 // ORI, ANDI, EORI to SR: privileged; in user mode the immediate stays unread.
-template <ImmediateOp Op> void ImmediateToSr(M68kCpu& c, uint32_t opcode) {
+template <ImmediateOp Op> void ImmediateToSr(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) {
         M68kPrivilegeViolation(c, opcode);
         return;
@@ -85,7 +85,7 @@ template <BitOp Op> uint32_t ApplyBit(uint32_t value, uint32_t bit) {
 }
 
 // Z = the tested bit inverted; N, V, C and X stay.
-inline void SetBitFlag(M68kCpu& c, bool bitSet) {
+inline void SetBitFlag(Exec& c, bool bitSet) {
     c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & ~M68kFlagZ) | (bitSet ? 0 : M68kFlagZ));
 }
 
@@ -100,7 +100,7 @@ template <BitOp Op, int M, bool Static> constexpr int BitCycles() {
 
 // A data register is tested modulo 32 as a whole; a memory byte modulo 8, and a changed byte is always
 // written back, even when its value stays. An immediate operand is BTST only.
-template <BitOp Op, int M, bool Static> void BitInstruction(M68kCpu& c, uint32_t opcode) {
+template <BitOp Op, int M, bool Static> void BitInstruction(Exec& c, uint32_t opcode) {
     const uint32_t number = Static ? Fetch16(c) : Dn(c, opcode >> 9);
     if constexpr (M == ModeDn) {
         uint32_t& r = Dn(c, opcode);
@@ -122,17 +122,17 @@ template <BitOp Op, int M, bool Static> void BitInstruction(M68kCpu& c, uint32_t
 }
 
 // MOVEP: the bytes of a register to or from every other byte from d16(Ay), most significant first.
-template <int S, bool ToMemory> void Movep(M68kCpu& c, uint32_t opcode) {
+template <int S, bool ToMemory> void Movep(Exec& c, uint32_t opcode) {
     uint32_t address = An(c, opcode) + SignExtend16(Fetch16(c));
     if constexpr (ToMemory) {
         const uint32_t d = Dn(c, opcode >> 9);
         for (int shift = 8 * (S - 1); shift >= 0; shift -= 8, address += 2) {
-            c.Handlers.write8(address, static_cast<uint8_t>(d >> shift));
+            Write<1>(c, address, static_cast<uint8_t>(d >> shift));
         }
     } else {
         uint32_t value = 0;
         for (int i = 0; i < S; ++i, address += 2)
-            value = (value << 8) | c.Handlers.read8(address);
+            value = (value << 8) | Read<1>(c, address);
         SetDn<S>(c, opcode >> 9, value);
     }
     Charge<S == 4 ? 24 : 16>(c);
@@ -143,7 +143,7 @@ template <ImmediateOp Op, int S> void InstallImmediateSize(M68kOpHandler* table,
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
         if constexpr (M == ModeDn || IsAlterableMemory(M)) {
-            SetEaOpcodes(table, base | (sizeField << 6), 0, M, ImmediateToEa<Op, S, M>);
+            SetEaOpcodes(table, base | (sizeField << 6), 0, M, Entry<ImmediateToEa<Op, S, M>>);
         }
     });
 }
@@ -160,8 +160,8 @@ template <BitOp Op> void InstallBit(M68kOpHandler* table, uint32_t type) {
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
         if constexpr (M != ModeAn && (M != ModeImm || Op == BitOp::Test)) {
-            SetEaOpcodes(table, 0x0100 | (type << 6), 0x0E00, M, BitInstruction<Op, M, false>);
-            SetEaOpcodes(table, 0x0800 | (type << 6), 0, M, BitInstruction<Op, M, true>);
+            SetEaOpcodes(table, 0x0100 | (type << 6), 0x0E00, M, Entry<BitInstruction<Op, M, false>>);
+            SetEaOpcodes(table, 0x0800 | (type << 6), 0, M, Entry<BitInstruction<Op, M, true>>);
         }
     });
 }
@@ -175,20 +175,20 @@ void InstallImmediateAndBit(M68kOpHandler* table) {
     InstallImmediate<ImmediateOp::Add>(table, 0x0600);
     InstallImmediate<ImmediateOp::Eor>(table, 0x0A00);
     InstallImmediate<ImmediateOp::Cmp>(table, 0x0C00);
-    table[0x003C] = ImmediateToCcr<ImmediateOp::Or>;
-    table[0x023C] = ImmediateToCcr<ImmediateOp::And>;
-    table[0x0A3C] = ImmediateToCcr<ImmediateOp::Eor>;
-    table[0x007C] = ImmediateToSr<ImmediateOp::Or>;
-    table[0x027C] = ImmediateToSr<ImmediateOp::And>;
-    table[0x0A7C] = ImmediateToSr<ImmediateOp::Eor>;
+    table[0x003C] = Entry<ImmediateToCcr<ImmediateOp::Or>>;
+    table[0x023C] = Entry<ImmediateToCcr<ImmediateOp::And>>;
+    table[0x0A3C] = Entry<ImmediateToCcr<ImmediateOp::Eor>>;
+    table[0x007C] = Entry<ImmediateToSr<ImmediateOp::Or>>;
+    table[0x027C] = Entry<ImmediateToSr<ImmediateOp::And>>;
+    table[0x0A7C] = Entry<ImmediateToSr<ImmediateOp::Eor>>;
     InstallBit<BitOp::Test>(table, 0);
     InstallBit<BitOp::Change>(table, 1);
     InstallBit<BitOp::Clear>(table, 2);
     InstallBit<BitOp::Set>(table, 3);
-    SetOpcodes(table, 0x0108, 0x0E07, Movep<2, false>);
-    SetOpcodes(table, 0x0148, 0x0E07, Movep<4, false>);
-    SetOpcodes(table, 0x0188, 0x0E07, Movep<2, true>);
-    SetOpcodes(table, 0x01C8, 0x0E07, Movep<4, true>);
+    SetOpcodes(table, 0x0108, 0x0E07, Entry<Movep<2, false>>);
+    SetOpcodes(table, 0x0148, 0x0E07, Entry<Movep<4, false>>);
+    SetOpcodes(table, 0x0188, 0x0E07, Entry<Movep<2, true>>);
+    SetOpcodes(table, 0x01C8, 0x0E07, Entry<Movep<4, true>>);
 }
 
 } // namespace m68k

@@ -3,6 +3,7 @@
 // Internal to the core.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -29,83 +30,319 @@ template <int S> inline uint32_t SignExtend(uint32_t v) {
         return v;
 }
 
+// ---- the running instruction -----------------------------------------------------------------------
+// While instructions run, the fetch pointer and the cycle counter live in host registers: each opcode
+// handler receives them as arguments, works on them through an Exec (a local record that the compiler
+// keeps in registers), and hands them straight to the next instruction's handler. The record of the
+// instance holds them only between runs and across the rare calls that need them there.
+//
+// The live counter is the true one less the budget parked in M68kCpu::Parked. The chain of handlers
+// tests nothing but the live counter: whatever must end it early (a hook that changes the interrupt
+// requests or the counter, a new interrupt mask, the end of the fetch window within reach) parks the
+// budget so that the live counter turns negative, and M68kRun gives the budget back when the chain
+// stops.
+struct Exec {
+    M68kCpu& Cpu;
+    M68kContext& Context;
+    const uint8_t* FetchPointer;
+    int32_t Counter;
+    Exec(M68kCpu& cpu, const uint8_t* fetch, int32_t counter)
+        : Cpu(cpu), Context(cpu.Context), FetchPointer(fetch), Counter(counter) {}
+    // Works on the state stored in the record (between runs: tests, interrupt acceptance).
+    explicit Exec(M68kCpu& cpu) : Exec(cpu, cpu.FetchPointer, cpu.Context.CycleCounter) {}
+    // The true counter: the live one with the parked budget given back.
+    int32_t TrueCounter() const { return static_cast<int32_t>(static_cast<uint32_t>(Counter) + Cpu.Parked); }
+    // Hands the state back to the record, with the parked budget returned to the counter.
+    void Store() {
+        Cpu.FetchPointer = FetchPointer;
+        Cpu.Context.CycleCounter = TrueCounter();
+        Cpu.Parked = 0;
+    }
+};
+
+// Parks the whole budget: the live counter becomes -1, so the chain ends after this instruction.
+inline void EndChain(Exec& c) {
+    c.Cpu.Parked = static_cast<uint32_t>(c.TrueCounter()) + 1u;
+    c.Counter = -1;
+}
+
+using Body = void (*)(Exec& c, uint32_t opcode);
+
+// Builds that do not turn the call of the next handler into a jump (no optimisation, or the address
+// sanitizer's frames) would nest one stack frame per instruction: there the chain returns to M68kRun
+// after a fixed number of instructions, which changes nothing but the depth.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr bool kChainsNest = true;
+#else
+constexpr bool kChainsNest = false;
+#endif
+constexpr int32_t kNestedChainLength = 64;
+
+// Ends one instruction: the next starts while the live counter is not negative; otherwise the state
+// goes back to the record and the chain returns to M68kRun.
+[[gnu::always_inline]] inline void Continue(Exec& c) {
+    if (__builtin_expect(c.Counter < 0, 0)) return c.Store();
+    if constexpr (kChainsNest) {
+        if (--c.Cpu.ChainLeft <= 0) return c.Store();
+    }
+    const uint8_t* p = c.FetchPointer;
+    const uint32_t opcode = (static_cast<uint32_t>(p[0]) << 8) | p[1];
+    M68kOpcodeTable[opcode](c.Cpu, p + 2, c.Counter, opcode);
+}
+
+// The opcode-table entry of an instruction body: the body is inlined, and the next instruction is
+// entered by a tail call.
+template <Body B>
+[[gnu::flatten]] void Entry(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode) {
+    Exec c(cpu, fetch, counter);
+    B(c, opcode);
+    Continue(c);
+}
+
 // ---- cost ----------------------------------------------------------------------------------------
-// An instruction's cost is taken from the counter as the instruction ends; the dispatcher tests the
-// counter before the next one. (Charging here rather than at the next dispatch gives the same counts:
-// the only thing between the two is the interrupt check, which subtracts on its own, and a held bus,
-// which sets the counter to -1 whatever it held.) Each instruction charges exactly once, and an
+// An instruction's cost is taken from the counter as the instruction ends; the next instruction starts
+// while the counter is not negative. (Charging here rather than at the next dispatch gives the same
+// counts: the only thing between the two is the interrupt check, which subtracts on its own, and a held
+// bus, which sets the counter to -1 whatever it held.) Each instruction charges exactly once, and an
 // exception entry charges its 34 cycles in place of the raising instruction's cost.
-template <int Cycles> inline void Charge(M68kCpu& c) {
+template <int Cycles> inline void Charge(Exec& c) {
     static_assert(Cycles >= 0 && Cycles <= M68kMaxCost);
-    c.Context.CycleCounter -= c.Cost[Cycles];
+    c.Counter -= c.Cpu.Cost[Cycles];
 }
-inline void Charge(M68kCpu& c, int cycles) {
-    c.Context.CycleCounter -= c.Cost[cycles];
+inline void Charge(Exec& c, int cycles) {
+    c.Counter -= c.Cpu.Cost[cycles];
 }
-inline void ChargeUnits(M68kCpu& c, int32_t units) {
-    c.Context.CycleCounter -= units;
+inline void ChargeUnits(Exec& c, int32_t units) {
+    c.Counter -= units;
 }
 
 // ---- instruction stream --------------------------------------------------------------------------
-inline uint16_t Fetch16(M68kCpu& c) {
+inline uint16_t Fetch16(Exec& c) {
     const uint8_t* p = c.FetchPointer;
     c.FetchPointer = p + 2;
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
-inline uint32_t Fetch32(M68kCpu& c) {
+inline uint32_t Fetch32(Exec& c) {
     uint32_t hi = Fetch16(c);
     return (hi << 16) | Fetch16(c);
 }
-// The 68000 address of the fetch pointer (the next unread instruction word).
-inline uint32_t FetchAddress(M68kCpu& c) {
-    return c.Handlers.PointerToAddress(c.FetchPointer);
+// The 68000 address of the fetch pointer (the next unread instruction word): counted from the window's
+// start when the window is a mapped page's block, else asked of the hooks.
+inline uint32_t FetchAddress(const M68kCpu& cpu, const uint8_t* fetch) {
+    if (__builtin_expect(cpu.FetchLinear, 1))
+        return cpu.FetchBase + static_cast<uint32_t>(fetch - cpu.FetchStart);
+    return cpu.Handlers.PointerToAddress(fetch);
+}
+inline uint32_t FetchAddress(Exec& c) {
+    return FetchAddress(c.Cpu, c.FetchPointer);
 }
 
-// Continues execution at a 68000 address: translates it through the hooks and finds its fetch region.
-void JumpTo(M68kCpu& c, uint32_t address);
+// Keeps the run inside its fetch window: no instruction costs less than UnitsPerByte counter units
+// per byte of its length, so while the live counter stays below the window's remaining bytes times
+// that bound, every instruction that starts lies inside the window. A window end within reach parks the
+// budget beyond it; the chain then stops in time and M68kRun moves on to the next window.
+// The fetch pointer and the live counter, handed through the rare calls and back, so that neither
+// need be kept across them.
+struct FetchState {
+    const uint8_t* fetch;
+    int32_t counter;
+};
+[[gnu::cold]] FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter);
+inline void BoundToWindow(Exec& c) {
+    const int64_t reach = static_cast<int64_t>(c.Cpu.FetchEnd - c.FetchPointer) * c.Cpu.UnitsPerByte;
+    if (__builtin_expect(reach <= c.Counter, 0)) {
+        const FetchState s = ParkBeyondWindow(c.Cpu, c.FetchPointer, c.Counter);
+        c.FetchPointer = s.fetch;
+        c.Counter = s.counter;
+    }
+}
+
+// Translates an address through AddressToPointer, finds its fetch region (the window) and bounds the
+// budget to it.
+[[gnu::cold]] FetchState JumpThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter);
+// Continues execution at a 68000 address: through its mapped fetch page, else through the hooks.
+inline void JumpTo(Exec& c, uint32_t address) {
+    const M68kFetchPage& page = c.Cpu.FetchPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page.Host != nullptr, 1)) {
+        c.FetchPointer = page.Host + (address & (M68kPageSize - 1));
+        c.Cpu.FetchStart = page.Start;
+        c.Cpu.FetchEnd = page.End;
+        c.Cpu.FetchBase = page.Base;
+        c.Cpu.FetchLinear = true;
+        BoundToWindow(c);
+    } else {
+        const FetchState s = JumpThroughHooks(c.Cpu, address, c.Counter);
+        c.FetchPointer = s.fetch;
+        c.Counter = s.counter;
+    }
+}
 // Relative branch from the fetch pointer by a signed displacement; stays in host memory without a
-// translation while the target lies in the current fetch region.
-inline void Branch(M68kCpu& c, int32_t displacement) {
-    const intptr_t offset = (c.FetchPointer - c.FetchStart) + displacement;
+// translation while the target lies in the current fetch window.
+inline void Branch(Exec& c, int32_t displacement) {
+    const intptr_t offset = (c.FetchPointer - c.Cpu.FetchStart) + displacement;
     // One unsigned compare: a negative offset is a huge one.
-    if (static_cast<uintptr_t>(offset) < static_cast<uintptr_t>(c.FetchEnd - c.FetchStart)) {
-        c.FetchPointer = c.FetchStart + offset;
+    if (static_cast<uintptr_t>(offset) < static_cast<uintptr_t>(c.Cpu.FetchEnd - c.Cpu.FetchStart)) {
+        c.FetchPointer = c.Cpu.FetchStart + offset;
+        // Backwards the window's end only moves away.
+        if (displacement > 0) BoundToWindow(c);
     } else {
         JumpTo(c, FetchAddress(c) + static_cast<uint32_t>(displacement));
     }
 }
 
 // ---- data memory ---------------------------------------------------------------------------------
-template <int S> inline uint32_t Read(M68kCpu& c, uint32_t address) {
+template <int S> inline uint32_t LoadBig(const uint8_t* p) {
     if constexpr (S == 1)
-        return c.Handlers.read8(address);
+        return p[0];
     else if constexpr (S == 2)
-        return c.Handlers.read16(address);
+        return (static_cast<uint32_t>(p[0]) << 8) | p[1];
     else
-        return c.Handlers.read32(address);
+        return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+               (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
-template <int S> inline void Write(M68kCpu& c, uint32_t address, uint32_t value) {
+template <int S> inline void StoreBig(uint8_t* p, uint32_t v) {
+    if constexpr (S == 4) {
+        p[0] = static_cast<uint8_t>(v >> 24);
+        p[1] = static_cast<uint8_t>(v >> 16);
+        p += 2;
+    }
+    if constexpr (S >= 2) *p++ = static_cast<uint8_t>(v >> 8);
+    *p = static_cast<uint8_t>(v);
+}
+
+// The hook calls: the record gets the true counter first, as the hooks read it, and a hook that changes
+// the counter or the interrupt requests ends the chain after this instruction. The value and the live
+// counter come back together in one register.
+// The fetch pointer goes through the call and back, so that it need not be kept across it.
+struct HookRead {
+    uint32_t value;
+    int32_t counter;
+    const uint8_t* fetch;
+};
+struct HookWrite {
+    int32_t counter;
+    const uint8_t* fetch;
+};
+template <int S>
+HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter, const uint8_t* fetch);
+template <int S>
+HookWrite WriteThroughHook(M68kCpu& cpu, uint32_t address, uint32_t value, int32_t counter,
+                           const uint8_t* fetch);
+
+// The page of an access and whether it stays inside it.
+template <int S> inline bool InsidePage(uint32_t address) {
+    return S == 1 || (address & (M68kPageSize - 1)) <= M68kPageSize - S;
+}
+template <int S> inline uint32_t Read(Exec& c, uint32_t address) {
+    const uint8_t* page = c.Cpu.ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
+        return LoadBig<S>(page + (address & (M68kPageSize - 1)));
+    const HookRead r = ReadThroughHook<S>(c.Cpu, address, c.Counter, c.FetchPointer);
+    c.Counter = r.counter;
+    c.FetchPointer = r.fetch;
+    return r.value;
+}
+template <int S> inline void Write(Exec& c, uint32_t address, uint32_t value) {
+    uint8_t* page = c.Cpu.WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
+        return StoreBig<S>(page + (address & (M68kPageSize - 1)), value);
+    const HookWrite r = WriteThroughHook<S>(c.Cpu, address, value, c.Counter, c.FetchPointer);
+    c.Counter = r.counter;
+    c.FetchPointer = r.fetch;
+}
+
+// A long below an address register, moved as two word accesses with the low word (at address + 2)
+// first. Inside one mapped page the memory is plain, so the order does not show: one access does.
+inline uint32_t ReadLongLowWordFirst(Exec& c, uint32_t address) {
+    const uint8_t* page = c.Cpu.ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
+        return LoadBig<4>(page + (address & (M68kPageSize - 1)));
+    const uint32_t low = Read<2>(c, address + 2);
+    const uint32_t high = Read<2>(c, address);
+    return (high << 16) | low;
+}
+inline void WriteLongLowWordFirst(Exec& c, uint32_t address, uint32_t value) {
+    uint8_t* page = c.Cpu.WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
+        return StoreBig<4>(page + (address & (M68kPageSize - 1)), value);
+    Write<2>(c, address + 2, value);
+    Write<2>(c, address, value >> 16);
+}
+
+// A hook changed the counter or the interrupt requests: the counter is taken as the hook left it, and
+// the whole of it is parked so that the chain ends after this instruction; returns the live counter.
+[[gnu::cold]] int32_t HookChangedState(M68kCpu& cpu);
+template <int S>
+[[gnu::noinline, gnu::cold]] HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter,
+                                                      const uint8_t* fetch) {
+    M68kContext& x = cpu.Context;
+    const int32_t before = static_cast<int32_t>(static_cast<uint32_t>(counter) + cpu.Parked);
+    const uint8_t pending = x.PendingInterrupts;
+    x.CycleCounter = before;
+    uint32_t value;
     if constexpr (S == 1)
-        c.Handlers.write8(address, static_cast<uint8_t>(value));
+        value = cpu.Handlers.read8(address);
     else if constexpr (S == 2)
-        c.Handlers.write16(address, static_cast<uint16_t>(value));
+        value = cpu.Handlers.read16(address);
     else
-        c.Handlers.write32(address, value);
+        value = cpu.Handlers.read32(address);
+    if (__builtin_expect(x.CycleCounter != before || x.PendingInterrupts != pending, 0))
+        counter = HookChangedState(cpu);
+    return {value, counter, fetch};
+}
+template <int S>
+[[gnu::noinline, gnu::cold]] HookWrite WriteThroughHook(M68kCpu& cpu, uint32_t address, uint32_t value,
+                                                        int32_t counter, const uint8_t* fetch) {
+    M68kContext& x = cpu.Context;
+    const int32_t before = static_cast<int32_t>(static_cast<uint32_t>(counter) + cpu.Parked);
+    const uint8_t pending = x.PendingInterrupts;
+    x.CycleCounter = before;
+    if constexpr (S == 1)
+        cpu.Handlers.write8(address, static_cast<uint8_t>(value));
+    else if constexpr (S == 2)
+        cpu.Handlers.write16(address, static_cast<uint16_t>(value));
+    else
+        cpu.Handlers.write32(address, value);
+    if (__builtin_expect(x.CycleCounter != before || x.PendingInterrupts != pending, 0))
+        counter = HookChangedState(cpu);
+    return {counter, fetch};
 }
 
 // Writes the low S bytes of a data register, keeping the rest.
-template <int S> inline void SetDn(M68kCpu& c, unsigned n, uint32_t value) {
+template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
     uint32_t& r = c.Context.Regs[n & 7];
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The low bytes of a register lie first in host memory: a store of the operand size.
+    if constexpr (S == 1) {
+        const uint8_t v = static_cast<uint8_t>(value);
+        std::memcpy(&r, &v, 1);
+    } else if constexpr (S == 2) {
+        const uint16_t v = static_cast<uint16_t>(value);
+        std::memcpy(&r, &v, 2);
+    } else {
+        r = value;
+    }
+#else
     r = (r & ~MaskOf<S>) | (value & MaskOf<S>);
+#endif
 }
-inline uint32_t& Dn(M68kCpu& c, unsigned n) {
+inline uint32_t& Dn(Exec& c, unsigned n) {
     return c.Context.Regs[n & 7];
 }
-inline uint32_t& An(M68kCpu& c, unsigned n) {
+inline uint32_t& An(Exec& c, unsigned n) {
     return c.Context.Regs[8 + (n & 7)];
 }
-inline uint32_t& Rn(M68kCpu& c, unsigned n) {
+inline uint32_t& Rn(Exec& c, unsigned n) {
     return c.Context.Regs[n & 15];
+}
+
+// Brief-extension-word index address: reads the word at the fetch pointer and advances past it.
+inline uint32_t IndexAddress(Exec& c, uint32_t base) {
+    const uint32_t w = Fetch16(c);
+    uint32_t address = base + SignExtend8(w & 0xFF);
+    const uint32_t index = c.Context.Regs[w >> 12];
+    address += (w & 0x0800) ? index : SignExtend16(index & 0xFFFF);
+    return address;
 }
 
 // ---- addressing modes ----------------------------------------------------------------------------
@@ -174,7 +411,7 @@ template <int S> inline uint32_t AddressStep(unsigned reg) {
 
 // The address of a memory operand (modes (An) to d8(PC,Xn)): consumes its extension words and applies
 // the (An)+ / -(An) step.
-template <int M, int S> inline uint32_t EaAddress(M68kCpu& c, unsigned reg) {
+template <int M, int S> inline uint32_t EaAddress(Exec& c, unsigned reg) {
     static_assert(M >= ModeInd && M <= ModePcIndex);
     if constexpr (M == ModeInd) {
         return An(c, reg);
@@ -190,7 +427,7 @@ template <int M, int S> inline uint32_t EaAddress(M68kCpu& c, unsigned reg) {
     } else if constexpr (M == ModeDisp) {
         return An(c, reg) + SignExtend16(Fetch16(c));
     } else if constexpr (M == ModeIndex) {
-        return M68kIndexAddress(c, An(c, reg));
+        return IndexAddress(c, An(c, reg));
     } else if constexpr (M == ModeAbsW) {
         return SignExtend16(Fetch16(c));
     } else if constexpr (M == ModeAbsL) {
@@ -199,12 +436,12 @@ template <int M, int S> inline uint32_t EaAddress(M68kCpu& c, unsigned reg) {
         const uint32_t base = FetchAddress(c);
         return base + SignExtend16(Fetch16(c));
     } else {
-        return M68kIndexAddress(c, FetchAddress(c));
+        return IndexAddress(c, FetchAddress(c));
     }
 }
 
 // Reads an operand of any mode (the value, zero-extended from its size).
-template <int M, int S> inline uint32_t EaRead(M68kCpu& c, unsigned reg) {
+template <int M, int S> inline uint32_t EaRead(Exec& c, unsigned reg) {
     if constexpr (M == ModeDn) {
         return Dn(c, reg) & MaskOf<S>;
     } else if constexpr (M == ModeAn) {
@@ -223,10 +460,10 @@ template <int M, int S> inline uint32_t EaRead(M68kCpu& c, unsigned reg) {
 template <int M, int S> struct EaOperand {
     uint32_t address;
     unsigned reg;
-    EaOperand(M68kCpu& c, unsigned r) : address(0), reg(r) {
+    EaOperand(Exec& c, unsigned r) : address(0), reg(r) {
         if constexpr (M != ModeDn && M != ModeAn) address = EaAddress<M, S>(c, r);
     }
-    uint32_t Get(M68kCpu& c) const {
+    uint32_t Get(Exec& c) const {
         if constexpr (M == ModeDn)
             return Dn(c, reg) & MaskOf<S>;
         else if constexpr (M == ModeAn)
@@ -234,7 +471,7 @@ template <int M, int S> struct EaOperand {
         else
             return Read<S>(c, address);
     }
-    void Set(M68kCpu& c, uint32_t value) const {
+    void Set(Exec& c, uint32_t value) const {
         if constexpr (M == ModeDn)
             SetDn<S>(c, reg, value);
         else if constexpr (M == ModeAn)
@@ -245,7 +482,7 @@ template <int M, int S> struct EaOperand {
 };
 
 // Writes an operand of a data-alterable mode (a destination that is not read first).
-template <int M, int S> inline void EaWrite(M68kCpu& c, unsigned reg, uint32_t value) {
+template <int M, int S> inline void EaWrite(Exec& c, unsigned reg, uint32_t value) {
     if constexpr (M == ModeDn)
         SetDn<S>(c, reg, value);
     else if constexpr (M == ModeAn)
@@ -291,14 +528,17 @@ template <int S> inline uint8_t FlagsSub(uint32_t src, uint32_t dst, uint32_t re
     return FlagsFrom<S>(res, (src ^ dst) & (res ^ dst), (src & ~dst) | (res & (src | ~dst)));
 }
 // The logical result flags: N and Z from the result, V and C cleared, X kept.
-template <int S> inline void SetLogicFlags(M68kCpu& c, uint32_t result) {
-    c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | FlagsNZ<S>(result));
+template <int S> inline void SetLogicFlags(Exec& c, uint32_t result) {
+    // Two operations on the byte in memory: keep X, add N and Z.
+    uint8_t& flags = c.Context.Flags;
+    flags &= M68kFlagX;
+    flags |= FlagsNZ<S>(result);
 }
 
 // ---- arithmetic shared by the add, subtract, compare, negate and immediate families ------------------
 // The source operand of a two-operand instruction. For the register modes bits 3-0 of the opcode (mode
 // bit 3 and the register) index the sixteen registers, so one handler serves Dn and An sources.
-template <int M, int S> inline uint32_t EaSource(M68kCpu& c, uint32_t opcode) {
+template <int M, int S> inline uint32_t EaSource(Exec& c, uint32_t opcode) {
     if constexpr (M == ModeDn || M == ModeAn)
         return Rn(c, opcode) & MaskOf<S>;
     else
@@ -308,7 +548,15 @@ template <int M, int S> inline uint32_t EaSource(M68kCpu& c, uint32_t opcode) {
 #if defined(__x86_64__)
 // The host's add or subtract of the operand size sets the same N, Z, V and C (C is the borrow of a
 // subtract on both): its sign, zero and carry flags, loaded by LAHF, already sit where Flags keeps N, Z
-// and C, so one mask takes them; V comes from the overflow flag and X copies C.
+// and C, so one mask takes them, and the overflow flag from SETO goes to V; a table then copies C to X.
+struct CarryToExtendTable {
+    uint8_t Entry[256];
+    constexpr CarryToExtendTable() : Entry{} {
+        for (unsigned i = 0; i < 256; ++i)
+            Entry[i] = static_cast<uint8_t>(i | ((i & M68kFlagC) ? M68kFlagX : 0));
+    }
+};
+inline constexpr CarryToExtendTable kCarryToExtend{};
 template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t src, uint32_t& res) {
     uint32_t r = dst, f;
     if constexpr (S == 1) {
@@ -328,9 +576,8 @@ template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t
             asm("addl %2, %0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "r"(src) : "cc");
     }
     res = r & MaskOf<S>;
-    const uint32_t host = f >> 8; // SF ZF - AF - PF - CF
-    return static_cast<uint8_t>((host & (M68kFlagN | M68kFlagZ | M68kFlagC)) | ((f & 1) << 3) |
-                                ((host & 1) << 1));
+    const uint32_t nzvc = ((f >> 8) & (M68kFlagN | M68kFlagZ | M68kFlagC)) | ((f & 1) << 3);
+    return kCarryToExtend.Entry[nzvc];
 }
 #else
 // The carry (or borrow) is the bit just above the operand in a wider sum, so it costs a shift.
@@ -343,14 +590,14 @@ template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t
 }
 #endif
 // dst + src or dst - src at size S (operands zero-extended); sets N Z V C and X = C.
-template <bool Sub, int S> inline uint32_t AddSub(M68kCpu& c, uint32_t dst, uint32_t src) {
+template <bool Sub, int S> inline uint32_t AddSub(Exec& c, uint32_t dst, uint32_t src) {
     uint32_t res;
     c.Context.Flags = ArithmeticFlags<Sub, S>(dst, src, res);
     return res;
 }
 // The extended forms (ADDX, SUBX, NEGX): the old X enters as carry or borrow, and Z can only be
 // cleared, so a chain over a multi-word value leaves Z set only when every part is zero.
-template <bool Sub, int S> inline uint32_t AddSubExtended(M68kCpu& c, uint32_t dst, uint32_t src) {
+template <bool Sub, int S> inline uint32_t AddSubExtended(Exec& c, uint32_t dst, uint32_t src) {
     const uint8_t old = c.Context.Flags;
     const uint32_t x = (old & M68kFlagX) ? 1 : 0;
     const uint32_t res = (Sub ? dst - src - x : dst + src + x) & MaskOf<S>;
@@ -359,7 +606,7 @@ template <bool Sub, int S> inline uint32_t AddSubExtended(M68kCpu& c, uint32_t d
     return res;
 }
 // The flags of dst - src with X kept; nothing is stored.
-template <int S> inline void Compare(M68kCpu& c, uint32_t dst, uint32_t src) {
+template <int S> inline void Compare(Exec& c, uint32_t dst, uint32_t src) {
     uint32_t res;
     const uint8_t f = ArithmeticFlags<true, S>(dst, src, res);
     c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | (f & ~M68kFlagX));
@@ -411,8 +658,46 @@ template <typename F> inline void ForEachCondition(F&& f) {
     (std::make_integer_sequence<unsigned, 16>{});
 }
 
-inline bool Supervisor(const M68kCpu& c) {
+inline bool Supervisor(const Exec& c) {
     return (c.Context.Sr & 0x2000) != 0;
+}
+
+// ---- SR and exceptions on the running instruction ---------------------------------------------------
+inline void M68kPackFlags(Exec& c) {
+    ::M68kPackFlags(c.Cpu);
+}
+// After every write of SR by an instruction: a new mask may let a pending level in, so with anything
+// pending the chain ends and M68kRun looks at the requests before the next instruction.
+inline void M68kUnpackFlags(Exec& c) {
+    ::M68kUnpackFlags(c.Cpu);
+    if (c.Context.PendingInterrupts) EndChain(c);
+}
+void M68kRaiseException(Exec& c, uint32_t vector);
+void M68kPrivilegeViolation(Exec& c, uint32_t opcode);
+void M68kChkException(Exec& c);
+void M68kTrapException(Exec& c, uint32_t opcode);
+void M68kTrapvException(Exec& c);
+void M68kDivideByZero(Exec& c);
+
+// The same steps on the state stored in the record, for the callers outside a run.
+template <int M, int S> inline uint32_t EaAddress(M68kCpu& cpu, unsigned reg) {
+    Exec c(cpu);
+    const uint32_t address = EaAddress<M, S>(c, reg);
+    c.Store();
+    return address;
+}
+inline void Branch(M68kCpu& cpu, int32_t displacement) {
+    Exec c(cpu);
+    Branch(c, displacement);
+    c.Store();
+}
+inline void JumpTo(M68kCpu& cpu, uint32_t address) {
+    Exec c(cpu);
+    JumpTo(c, address);
+    c.Store();
+}
+inline uint32_t FetchAddress(const M68kCpu& cpu) {
+    return FetchAddress(cpu, cpu.FetchPointer);
 }
 
 // ---- table building ------------------------------------------------------------------------------

@@ -14,7 +14,7 @@ template <LogicOp Op> inline uint32_t Combine(uint32_t a, uint32_t b) {
 }
 
 // EA combined into Dn. A long operation takes 2 cycles more from a register or an immediate.
-template <LogicOp Op, int S, int M> void LogicToDn(M68kCpu& c, uint32_t opcode) {
+template <LogicOp Op, int S, int M> void LogicToDn(Exec& c, uint32_t opcode) {
     const uint32_t source = EaRead<M, S>(c, opcode);
     const unsigned dn = opcode >> 9;
     const uint32_t result = Combine<Op>(Dn(c, dn), source);
@@ -25,7 +25,7 @@ template <LogicOp Op, int S, int M> void LogicToDn(M68kCpu& c, uint32_t opcode) 
 }
 
 // Dn combined into a memory operand, written back to the same address.
-template <LogicOp Op, int S, int M> void LogicToEa(M68kCpu& c, uint32_t opcode) {
+template <LogicOp Op, int S, int M> void LogicToEa(Exec& c, uint32_t opcode) {
     const EaOperand<M, S> operand(c, opcode);
     const uint32_t result = Combine<Op>(operand.Get(c), Dn(c, opcode >> 9));
     operand.Set(c, result);
@@ -33,15 +33,15 @@ template <LogicOp Op, int S, int M> void LogicToEa(M68kCpu& c, uint32_t opcode) 
     Charge<(S == 4 ? 12 : 8) + EaCycles<M, S>()>(c);
 }
 
-void ExgDataData(M68kCpu& c, uint32_t opcode) {
+void ExgDataData(Exec& c, uint32_t opcode) {
     std::swap(Dn(c, opcode >> 9), Dn(c, opcode));
     Charge<6>(c);
 }
-void ExgAddressAddress(M68kCpu& c, uint32_t opcode) {
+void ExgAddressAddress(Exec& c, uint32_t opcode) {
     std::swap(An(c, opcode >> 9), An(c, opcode));
     Charge<6>(c);
 }
-void ExgDataAddress(M68kCpu& c, uint32_t opcode) {
+void ExgDataAddress(Exec& c, uint32_t opcode) {
     std::swap(Dn(c, opcode >> 9), An(c, opcode));
     Charge<6>(c);
 }
@@ -51,10 +51,10 @@ template <LogicOp Op, int S> void InstallSize(M68kOpHandler* table, uint32_t lin
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
         if constexpr (M != ModeAn) {
-            SetEaOpcodes(table, line | (sizeBits << 6), 0x0E00, M, LogicToDn<Op, S, M>);
+            SetEaOpcodes(table, line | (sizeBits << 6), 0x0E00, M, Entry<LogicToDn<Op, S, M>>);
         }
         if constexpr (IsAlterableMemory(M)) {
-            SetEaOpcodes(table, line | ((4 + sizeBits) << 6), 0x0E00, M, LogicToEa<Op, S, M>);
+            SetEaOpcodes(table, line | ((4 + sizeBits) << 6), 0x0E00, M, Entry<LogicToEa<Op, S, M>>);
         }
     });
 }
@@ -70,9 +70,9 @@ template <LogicOp Op> void InstallOperation(M68kOpHandler* table, uint32_t line)
 void InstallOrAndExg(M68kOpHandler* table) {
     InstallOperation<LogicOp::Or>(table, 0x8000);
     InstallOperation<LogicOp::And>(table, 0xC000);
-    SetOpcodes(table, 0xC140, 0x0E07, ExgDataData);
-    SetOpcodes(table, 0xC148, 0x0E07, ExgAddressAddress);
-    SetOpcodes(table, 0xC188, 0x0E07, ExgDataAddress);
+    SetOpcodes(table, 0xC140, 0x0E07, Entry<ExgDataData>);
+    SetOpcodes(table, 0xC148, 0x0E07, Entry<ExgAddressAddress>);
+    SetOpcodes(table, 0xC188, 0x0E07, Entry<ExgDataAddress>);
 }
 
 } // namespace m68k

@@ -8,27 +8,25 @@ namespace {
 
 // The source value. The word and long Dn and An sources share one handler that takes opcode bits 3-0
 // as an index into the sixteen registers; a byte source is never an address register.
-template <int M, int S> inline uint32_t MoveSource(M68kCpu& c, uint32_t opcode) {
+template <int M, int S> inline uint32_t MoveSource(Exec& c, uint32_t opcode) {
     if constexpr (M == ModeDn) {
         return Rn(c, opcode) & MaskOf<S>;
     } else if constexpr (M == ModePreDec && S == 4) {
         // A long read below An is two word reads, the low word first; An drops by 4 after both.
         uint32_t& a = An(c, opcode);
-        const uint32_t low = c.Handlers.read16(a - 2);
-        const uint32_t high = c.Handlers.read16(a - 4);
+        const uint32_t value = ReadLongLowWordFirst(c, a - 4);
         a -= 4;
-        return (high << 16) | low;
+        return value;
     } else {
         return EaRead<M, S>(c, opcode & 7);
     }
 }
 
-template <int M, int S> inline void MoveDestination(M68kCpu& c, unsigned reg, uint32_t value) {
+template <int M, int S> inline void MoveDestination(Exec& c, unsigned reg, uint32_t value) {
     if constexpr (M == ModePreDec && S == 4) {
         // A long write below An is two word writes, the low word first; An drops by 4 after both.
         uint32_t& a = An(c, reg);
-        c.Handlers.write16(a - 2, static_cast<uint16_t>(value));
-        c.Handlers.write16(a - 4, static_cast<uint16_t>(value >> 16));
+        WriteLongLowWordFirst(c, a - 4, value);
         a -= 4;
     } else {
         EaWrite<M, S>(c, reg, value);
@@ -40,7 +38,7 @@ template <int M, int S> constexpr int DestinationCycles() {
     return EaCycles < M == ModePreDec ? ModeInd : M, S > ();
 }
 
-template <int S, int SM, int DM> void Move(M68kCpu& c, uint32_t opcode) {
+template <int S, int SM, int DM> void Move(Exec& c, uint32_t opcode) {
     const uint32_t value = MoveSource<SM, S>(c, opcode);
     const unsigned dreg = (opcode >> 9) & 7;
     if constexpr (DM == ModeAn) {
@@ -65,7 +63,7 @@ template <int S> void InstallSize(M68kOpHandler* table) {
                 if constexpr (DM <= ModeAbsL && !(S == 1 && DM == ModeAn)) {
                     uint32_t vary = (ModeHasRegister(SM) ? 7u : 0u) | (ModeHasRegister(DM) ? 0x0E00u : 0u);
                     if (SM == ModeDn && S != 1) vary |= 8u;
-                    SetOpcodes(table, line | EaField(SM) | MoveDestField(DM), vary, Move<S, SM, DM>);
+                    SetOpcodes(table, line | EaField(SM) | MoveDestField(DM), vary, Entry<Move<S, SM, DM>>);
                 }
             });
         }

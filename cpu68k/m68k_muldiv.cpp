@@ -5,7 +5,7 @@
 namespace m68k {
 namespace {
 
-template <bool Signed, int M> void Multiply(M68kCpu& c, uint32_t opcode) {
+template <bool Signed, int M> void Multiply(Exec& c, uint32_t opcode) {
     const uint32_t source = EaRead<M, 2>(c, opcode);
     uint32_t& d = Dn(c, opcode >> 9);
     uint32_t product;
@@ -21,7 +21,7 @@ template <bool Signed, int M> void Multiply(M68kCpu& c, uint32_t opcode) {
     Charge<23 + EaCycles<M, 2>()>(c);
 }
 
-template <bool Signed, int M> void Divide(M68kCpu& c, uint32_t opcode) {
+template <bool Signed, int M> void Divide(Exec& c, uint32_t opcode) {
     constexpr int base = Signed ? 39 : 35;
     const uint32_t source = EaRead<M, 2>(c, opcode);
     if (source == 0) {
@@ -59,10 +59,10 @@ void InstallMulDiv(M68kOpHandler* table) {
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
         if constexpr (M != ModeAn) {
-            SetEaOpcodes(table, 0xC0C0, 0x0E00, M, Multiply<false, M>);
-            SetEaOpcodes(table, 0xC1C0, 0x0E00, M, Multiply<true, M>);
-            SetEaOpcodes(table, 0x80C0, 0x0E00, M, Divide<false, M>);
-            SetEaOpcodes(table, 0x81C0, 0x0E00, M, Divide<true, M>);
+            SetEaOpcodes(table, 0xC0C0, 0x0E00, M, Entry<Multiply<false, M>>);
+            SetEaOpcodes(table, 0xC1C0, 0x0E00, M, Entry<Multiply<true, M>>);
+            SetEaOpcodes(table, 0x80C0, 0x0E00, M, Entry<Divide<false, M>>);
+            SetEaOpcodes(table, 0x81C0, 0x0E00, M, Entry<Divide<true, M>>);
         }
     });
 }

@@ -4,7 +4,7 @@
 namespace m68k {
 namespace {
 
-template <bool Sub, int S, int M> void AddSubQuick(M68kCpu& c, uint32_t opcode) {
+template <bool Sub, int S, int M> void AddSubQuick(Exec& c, uint32_t opcode) {
     const uint32_t q = M68kQuickTable[(opcode >> 9) & 7];
     if constexpr (M == ModeAn) {
         // All 32 bits whatever the size, and no condition code changes.
@@ -22,21 +22,21 @@ template <bool Sub, int S, int M> void AddSubQuick(M68kCpu& c, uint32_t opcode) 
 }
 
 // Scc to a data register: 6 cycles whether or not the condition holds.
-template <unsigned Cond> void SccRegister(M68kCpu& c, uint32_t opcode) {
+template <unsigned Cond> void SccRegister(Exec& c, uint32_t opcode) {
     SetDn<1>(c, opcode, ConditionHolds<Cond>(c.Context.Flags) ? 0xFF : 0x00);
     Charge<6>(c);
 }
 
 // Scc to memory: the byte is written without being read first.
-template <int M> void SccMemory(M68kCpu& c, uint32_t opcode) {
-    const uint32_t value = M68kTestCondition(c, (opcode >> 8) & 15) ? 0xFF : 0x00;
+template <int M> void SccMemory(Exec& c, uint32_t opcode) {
+    const uint32_t value = M68kTestCondition(c.Cpu, (opcode >> 8) & 15) ? 0xFF : 0x00;
     Write<1>(c, EaAddress<M, 1>(c, opcode & 7), value);
     Charge<8 + EaCycles<M, 1>()>(c);
 }
 
 // DBcc: a true condition or an expired counter (low word now 0xFFFF) falls through past the
 // displacement in 14 cycles; otherwise the branch goes from the displacement word, 10 cycles.
-template <unsigned Cond> void Dbcc(M68kCpu& c, uint32_t opcode) {
+template <unsigned Cond> void Dbcc(Exec& c, uint32_t opcode) {
     if (!ConditionHolds<Cond>(c.Context.Flags)) {
         uint32_t& d = Dn(c, opcode);
         const uint32_t count = (d - 1) & 0xFFFF;
@@ -55,8 +55,8 @@ template <unsigned Cond> void Dbcc(M68kCpu& c, uint32_t opcode) {
 template <int S, int M> void InstallQuick(M68kOpHandler* table) {
     if constexpr (M <= ModeAbsL && !(S == 1 && M == ModeAn)) {
         constexpr uint32_t size = S == 1 ? 0x00 : S == 2 ? 0x40 : 0x80;
-        SetEaOpcodes(table, 0x5000 | size, 0x0E00, M, AddSubQuick<false, S, M>);
-        SetEaOpcodes(table, 0x5100 | size, 0x0E00, M, AddSubQuick<true, S, M>);
+        SetEaOpcodes(table, 0x5000 | size, 0x0E00, M, Entry<AddSubQuick<false, S, M>>);
+        SetEaOpcodes(table, 0x5100 | size, 0x0E00, M, Entry<AddSubQuick<true, S, M>>);
     }
 }
 
@@ -68,12 +68,12 @@ void InstallQuickSccDbcc(M68kOpHandler* table) {
         InstallQuick<1, M>(table);
         InstallQuick<2, M>(table);
         InstallQuick<4, M>(table);
-        if constexpr (IsAlterableMemory(M)) SetEaOpcodes(table, 0x50C0, 0x0F00, M, SccMemory<M>);
+        if constexpr (IsAlterableMemory(M)) SetEaOpcodes(table, 0x50C0, 0x0F00, M, Entry<SccMemory<M>>);
     });
     ForEachCondition([&](auto cond) {
         constexpr unsigned C = decltype(cond)::value;
-        SetOpcodes(table, 0x50C0 | (C << 8), 7, SccRegister<C>);
-        SetOpcodes(table, 0x50C8 | (C << 8), 7, Dbcc<C>);
+        SetOpcodes(table, 0x50C0 | (C << 8), 7, Entry<SccRegister<C>>);
+        SetOpcodes(table, 0x50C8 | (C << 8), 7, Entry<Dbcc<C>>);
     });
 }
 

@@ -29,7 +29,7 @@ inline int64_t Signed64(uint32_t v, unsigned bits) {
 // Shifts or rotates the operand by n (0-63; never 0 unless CountMayBeZero) and sets the flags. Returns
 // the result.
 template <ShiftType T, bool Left, int S, bool CountMayBeZero>
-inline uint32_t ShiftValue(M68kCpu& c, uint32_t v, unsigned n) {
+inline uint32_t ShiftValue(Exec& c, uint32_t v, unsigned n) {
     constexpr unsigned bits = BitsOf<S>;
     constexpr uint32_t mask = MaskOf<S>;
     uint8_t& flags = c.Context.Flags;
@@ -105,7 +105,7 @@ template <ShiftType T, int S> inline unsigned CostIndex(unsigned n) {
     }
 }
 
-template <ShiftType T, bool Left, int S, bool RegisterCount> void ShiftRegister(M68kCpu& c, uint32_t opcode) {
+template <ShiftType T, bool Left, int S, bool RegisterCount> void ShiftRegister(Exec& c, uint32_t opcode) {
     unsigned n, index;
     if constexpr (RegisterCount) {
         n = Dn(c, opcode >> 9) & 63;
@@ -115,10 +115,10 @@ template <ShiftType T, bool Left, int S, bool RegisterCount> void ShiftRegister(
     }
     const unsigned reg = opcode & 7;
     SetDn<S>(c, reg, ShiftValue<T, Left, S, RegisterCount>(c, Dn(c, reg), n));
-    ChargeUnits(c, c.Cost[S == 4 ? 8 : 6] + c.ShiftCycles[index]);
+    ChargeUnits(c, c.Cpu.Cost[S == 4 ? 8 : 6] + c.Cpu.ShiftCycles[index]);
 }
 
-template <ShiftType T, bool Left, int M> void ShiftMemory(M68kCpu& c, uint32_t opcode) {
+template <ShiftType T, bool Left, int M> void ShiftMemory(Exec& c, uint32_t opcode) {
     const uint32_t address = EaAddress<M, 2>(c, opcode);
     Write<2>(c, address, ShiftValue<T, Left, 2, false>(c, Read<2>(c, address), 1));
     Charge<8 + EaCycles<M, 2>()>(c);
@@ -127,8 +127,8 @@ template <ShiftType T, bool Left, int M> void ShiftMemory(M68kCpu& c, uint32_t o
 template <ShiftType T, bool Left, int S> void InstallRegisterForms(M68kOpHandler* table) {
     constexpr uint32_t size = S == 1 ? 0 : S == 2 ? 1 : 2;
     const uint32_t base = 0xE000 | (Left ? 0x100u : 0u) | (size << 6) | (static_cast<uint32_t>(T) << 3);
-    SetOpcodes(table, base, 0x0E07, ShiftRegister<T, Left, S, false>);
-    SetOpcodes(table, base | 0x20, 0x0E07, ShiftRegister<T, Left, S, true>);
+    SetOpcodes(table, base, 0x0E07, Entry<ShiftRegister<T, Left, S, false>>);
+    SetOpcodes(table, base | 0x20, 0x0E07, Entry<ShiftRegister<T, Left, S, true>>);
 }
 
 template <ShiftType T, bool Left> void InstallDirection(M68kOpHandler* table) {
@@ -139,7 +139,7 @@ template <ShiftType T, bool Left> void InstallDirection(M68kOpHandler* table) {
         constexpr int M = decltype(m)::value;
         if constexpr (IsAlterableMemory(M)) {
             const uint32_t base = 0xE0C0 | (static_cast<uint32_t>(T) << 9) | (Left ? 0x100u : 0u);
-            SetEaOpcodes(table, base, 0, M, ShiftMemory<T, Left, M>);
+            SetEaOpcodes(table, base, 0, M, Entry<ShiftMemory<T, Left, M>>);
         }
     });
 }

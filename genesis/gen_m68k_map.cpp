@@ -8,6 +8,7 @@
 #include "genesis/gen_cart_save.h"
 #include "genesis/gen_machine.h"
 #include "genesis/gen_pads.h"
+#include "genesis/genesis_memory.h"
 #include "genesis/vdp.h"
 #include "sound/ym2612.h"
 
@@ -167,4 +168,16 @@ uint32_t GenM68kPointerToAddress(const uint8_t* pointer) {
     if (p - rom < kRomWindowSize + M68kFetchGuardBytes) return static_cast<uint32_t>(p - rom);
     const uintptr_t ram = reinterpret_cast<uintptr_t>(WorkRam);
     return static_cast<uint32_t>(0xFF0000 + (p - ram));
+}
+
+// The pages that behave as plain memory in the map above. Cartridge writes, the save window, and
+// everything between 0x400000 and 0xDFFFFF but code fetch keep going through the hooks.
+void GenMapM68kPages() {
+    M68kCpu& cpu = M68kMainCpu;
+    M68kMapPages(cpu, 0x000000, 0x400000, RomImage, kRomWindowSize, M68kPageFetch);
+    M68kMapPages(cpu, 0x000000, 0x200000, RomImage, 0x200000, M68kPageRead);
+    M68kMapPages(cpu, 0x210000, 0x1F0000, RomImage + 0x210000, 0x1F0000, M68kPageRead);
+    M68kMapPages(cpu, 0x400000, 0xA00000, WorkRam, kWorkRamSize, M68kPageFetch);
+    M68kMapPages(cpu, 0xE00000, 0x200000, WorkRam, kWorkRamSize,
+                 M68kPageRead | M68kPageWrite | M68kPageFetch);
 }

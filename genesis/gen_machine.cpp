@@ -90,6 +90,7 @@ void GenInstallHandlers() {
                          GenM68kWrite16, GenM68kWrite32, GenM68kAddressToPointer, GenM68kPointerToAddress};
     const M68kFetchRegion regions[2] = {{RomImage, kRomWindowSize}, {WorkRam, kWorkRamSize}};
     M68kSetFetchRegions(M68kMainCpu, regions, 2);
+    GenMapM68kPages();
     Z80HandlerTable =
         Z80HandlerTableRecord{GenZ80Read8,  GenZ80Write8,  GenZ80Read16,           GenZ80Write16,
                               GenZ80PortIn, GenZ80PortOut, GenZ80PointerToAddress, GenZ80AddressToPointer};

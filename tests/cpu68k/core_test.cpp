@@ -2,6 +2,7 @@
 // addresses, conditions, and fetch that never leaves its block.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "cpu68k/m68k_internal.h"
@@ -545,6 +546,162 @@ TEST(M68kFetch, RunningOffTheEndOfMirroredRamWrapsToItsStart) {
     m68k::Branch(cpu, -0x20);
     EXPECT_EQ(cpu.FetchPointer, storage.data() + 0xFFEE);
     cpu.RegionCount = 0;
+}
+
+// ---- chains of instructions and direct memory ----------------------------------------------------------
+
+// Write hooks that act as devices do in the middle of a run: one raises interrupt level 4, one charges
+// the counter (a transfer's time) and one also holds the bus, as a Z80 that catches up inside a bus
+// request and starts a transfer does.
+enum class HookAction { RaiseLevel4, Charge, ChargeAndHold };
+void (*gPlainWrite16)(uint32_t, uint16_t);
+HookAction gAction;
+void ActingWrite16(uint32_t a, uint16_t v) {
+    gPlainWrite16(a, v);
+    if (a != 0x2000) return; // not the frame of an interrupt
+    M68kContext& x = M68kMainCpu.Context;
+    if (gAction == HookAction::RaiseLevel4) {
+        x.PendingInterrupts |= 0x10;
+    } else {
+        x.CycleCounter -= 20 * 65536;
+        if (gAction == HookAction::ChargeAndHold) x.PendingInterrupts |= 0x80;
+    }
+}
+
+TEST(M68kChain, AHookThatChangesRequestsOrTheCounterIsSeenAfterItsInstruction) {
+    struct Case {
+        const char* name;
+        HookAction action;
+        uint16_t sr;
+        uint32_t pc;
+        int32_t counter;
+        uint8_t pending;
+    };
+    // Three NOPs (12 cycles), MOVE.W D0,$2000.L (16), eight NOPs (32), BRA.S * (10 each); 200 cycles.
+    const Case cases[] = {
+        // Accepted after the write (44 cycles), at the handler's BRA.S: 200 - 12 - 16 - 44 - 13 x 10.
+        {"level_above_mask", HookAction::RaiseLevel4, 0x2300, 0x3000, -2 * 65536, 0x00},
+        // Masked: the run goes on as if nothing happened: 200 - 12 - 16 - 32 - 15 x 10.
+        {"level_masked", HookAction::RaiseLevel4, 0x2400, 0x101C, -10 * 65536, 0x10},
+        // The hook's 20 cycles count: 200 - 12 - 16 - 20 - 32 - 13 x 10.
+        {"counter_charged", HookAction::Charge, 0x2700, 0x101C, -10 * 65536, 0x00},
+        // Held bus: the run ends after the write with the counter at -1.
+        {"bus_held", HookAction::ChargeAndHold, 0x2700, 0x100C, -1, 0x80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCpu t;
+        gPlainWrite16 = t.Cpu().Handlers.write16;
+        t.Cpu().Handlers.write16 = ActingWrite16;
+        gAction = c.action;
+        t.PokeLong(0x70, 0x3000);
+        t.Place(0x1000, Nops(3));
+        t.Place(0x1006, {0x33C0, 0x0000, 0x2000});
+        t.Place(0x100C, Nops(8));
+        t.Place(0x101C, {0x60FE});
+        t.Place(0x3000, {0x60FE});
+        t.SetSr(c.sr);
+        t.Run(200);
+        EXPECT_EQ(t.Ctx().Pc, c.pc);
+        EXPECT_EQ(t.Counter(), c.counter);
+        EXPECT_EQ(t.Ctx().PendingInterrupts, c.pending);
+        if (c.pc == 0x3000) {
+            EXPECT_EQ(t.PeekLong(TestCpu::kStackTop - 4), 0x100Cu); // the instruction after the write
+            EXPECT_EQ((t.Sr() >> 8) & 7, 4);
+        }
+    }
+}
+
+// A ten-byte instruction that ends exactly at the end of mirrored RAM: the next one is fetched from the
+// start of the RAM, whether the RAM is reached through mapped pages or through its fetch region, and
+// with a budget far beyond the block's end as well as a short one.
+TEST(M68kChain, ALongInstructionEndingAtTheBlockEndContinuesAtTheMirror) {
+    for (const bool pages : {false, true}) {
+        for (const int cycles : {100, 30000}) {
+            SCOPED_TRACE(std::string(pages ? "pages " : "region ") + std::to_string(cycles));
+            std::vector<uint8_t> storage(0x10000 + M68kFetchGuardBytes, 0);
+            MirroredRam::ram = storage.data();
+            M68kCpu& cpu = M68kMainCpu;
+            M68kBuildOpcodeTable();
+            cpu.Context = M68kContext{};
+            cpu.Handlers = {MirroredRam::R8,        MirroredRam::R16,      MirroredRam::R32,
+                            MirroredRam::W8,        MirroredRam::W16,      MirroredRam::W32,
+                            MirroredRam::ToPointer, MirroredRam::ToAddress};
+            const M68kFetchRegion region{storage.data(), 0x10000};
+            M68kSetFetchRegions(cpu, &region, 1);
+            if (pages) {
+                M68kMapPages(cpu, 0, 0x1000000, storage.data(), 0x10000,
+                             M68kPageRead | M68kPageWrite | M68kPageFetch);
+            }
+            const uint16_t code[] = {0x23FC, 0x1122, 0x3344, 0x0000, 0x2000}; // MOVE.L #$11223344,$2000.L
+            for (int i = 0; i < 5; ++i)
+                MirroredRam::W16(0xFFF6 + 2 * i, code[i]);
+            MirroredRam::W16(0, 0x7001); // MOVEQ #1,D0
+            MirroredRam::W16(2, 0x60FE); // BRA.S *
+            cpu.Context.Sr = 0x2700;
+            cpu.Context.SrHighShadow = 0x27;
+            cpu.Context.Regs[15] = 0xFF8000;
+            cpu.Context.Pc = 0xFFFFF6;
+            cpu.Context.CycleCounter = cycles * 65536;
+            M68kRun(cpu);
+            EXPECT_EQ(MirroredRam::R32(0x2000), 0x11223344u);
+            EXPECT_EQ(cpu.Context.Regs[0], 1u);
+            EXPECT_EQ(cpu.Context.Pc, 0xFF0002u);
+            // 28 + 4 cycles, then BRA.S at 10 each until the counter is negative.
+            const int left = cycles - 32;
+            EXPECT_EQ(cpu.Context.CycleCounter, (left - (left / 10 + 1) * 10) * 65536);
+            M68kSetFetchRegions(cpu, nullptr, 0);
+        }
+    }
+}
+
+// Accesses through mapped pages call no hook; accesses that leave their page, unmapped pages and writes
+// to a page mapped read-only go to the hooks.
+TEST(M68kPages, OnlyWholeAccessesInsideAMappedPageBypassTheHooks) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> code;
+        std::vector<HookCall> calls;
+        uint32_t d1;
+    };
+    const Case cases[] = {
+        {"word_write_inside", {0x33C0, 0x0001, 0x8000}, {}, 0},
+        {"byte_write_at_the_page_end", {0x13C0, 0x0001, 0xFFFF}, {}, 0},
+        {"word_write_across_the_end", {0x33C0, 0x0001, 0xFFFF}, {{'W', 2, 0x1FFFF, 0xA5C3}}, 0},
+        {"long_read_inside", {0x2239, 0x0001, 0xFFFC}, {}, 0x0C0D0E0F},
+        {"long_read_across_the_end", {0x2239, 0x0001, 0xFFFE}, {{'R', 4, 0x1FFFE, 0x0E0F2021}}, 0x0E0F2021},
+        {"write_to_a_read_only_page", {0x33C0, 0x0002, 0x4000}, {{'W', 2, 0x24000, 0xA5C3}}, 0},
+        {"read_of_a_read_only_page", {0x3239, 0x0002, 0x4000}, {}, 0x2425},
+        {"unmapped_page", {0x3239, 0x0003, 0x0000}, {{'R', 2, 0x30000, 0x3031}}, 0x3031},
+        {"above_24_bits_the_same_page", {0x3239, 0xFF01, 0x8000}, {}, 0x1819},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCpu t;
+        M68kMapPages(t.Cpu(), 0x10000, 0x10000, t.Memory() + 0x10000, 0x10000, M68kPageRead | M68kPageWrite);
+        M68kMapPages(t.Cpu(), 0x20000, 0x10000, t.Memory() + 0x20000, 0x10000, M68kPageRead);
+        t.PokeLong(0x1FFFC, 0x0C0D0E0F);
+        t.PokeLong(0x20000, 0x20213031);
+        t.PokeWord(0x24000, 0x2425);
+        t.PokeWord(0x30000, 0x3031);
+        t.PokeWord(0x18000, 0x1819);
+        t.Ctx().D(0) = 0x1234A5C3;
+        t.Place(0x1000, c.code);
+        t.RunOne();
+        EXPECT_EQ(t.Calls(), c.calls);
+        EXPECT_EQ(t.Ctx().D(1), c.d1);
+        EXPECT_EQ(t.Ctx().Pc, 0x1006u);
+    }
+    // The writes land in memory either way.
+    TestCpu t;
+    M68kMapPages(t.Cpu(), 0x10000, 0x10000, t.Memory() + 0x10000, 0x10000, M68kPageRead | M68kPageWrite);
+    t.Ctx().D(0) = 0xA5C3;
+    t.Place(0x1000, {0x33C0, 0x0001, 0x8000, 0x33C0, 0x0001, 0xFFFF});
+    t.RunOne();
+    t.RunOne();
+    EXPECT_EQ(t.PeekWord(0x18000), 0xA5C3);
+    EXPECT_EQ(t.PeekByte(0x1FFFF), 0xA5);
+    EXPECT_EQ(t.PeekByte(0x20000), 0xC3);
 }
 
 } // namespace
