@@ -1,6 +1,7 @@
 // The VDP's line renderer: planes B and A with their scroll modes, the window, the plane merge and the
 // left-column blank, the head word, and the ends of lines and the border lines around a short display.
 // Pixels are 8-bit colour indices; the host turns them into colours through the colour table.
+#include <bit>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -77,23 +78,79 @@ VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const Vdp
             static_cast<unsigned>(P.PlaneColumns) - 1, v & ((1u << shape.rowShift) - 1)};
 }
 
-void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
-                  const VdpCellShape& shape) {
-    const unsigned lastRow = (1u << shape.rowShift) - 1;
-    const unsigned patternMask = shape.patternMask, patternShift = shape.patternShift;
-    const unsigned columnMask = run.columnMask, patternRow = run.patternRow;
+namespace {
+
+// What the top five bits of a name-table entry (priority, palette, vertical and horizontal flip) ask of
+// a cell: the attribute mask in all eight bytes, the XOR that turns a pattern row's offset into that of
+// the mirrored row, and for a mirrored cell the rotation that brings the second pair of pattern bytes
+// first and the second half of PatternExpandTable's entries, which hold each group of four reversed.
+struct CellKind {
+    uint64_t mask;
+    const uint8_t* expand;
+    uint32_t rowXor;
+    uint32_t rotation;
+    uint64_t padding; // a power-of-two size makes the index a shift
+};
+static_assert(sizeof(CellKind) == 32);
+
+// The kinds of one cell shape; rebuilt whenever the attribute masks of VdpRenderParams differ from the
+// ones they were made of.
+template <unsigned RowShift> struct CellKinds {
+    uint64_t madeOf = 0;
+    bool made = false;
+    CellKind kind[32];
+
+    const CellKind* Current() {
+        uint64_t masks;
+        std::memcpy(&masks, P.AttributeMasks, 8);
+        if (!made || masks != madeOf) {
+            made = true;
+            madeOf = masks;
+            for (unsigned k = 0; k < 32; ++k) {
+                const bool hflip = k & 1, vflip = k & 2;
+                kind[k].mask = P.AttributeMasks[k >> 2] * 0x0101010101010101ull;
+                kind[k].expand = PatternExpandTable[0] + (hflip ? 4 : 0);
+                kind[k].rowXor = vflip ? 4 * ((1u << RowShift) - 1) : 0;
+                kind[k].rotation = hflip ? 16 : 0;
+            }
+        }
+        return kind;
+    }
+};
+
+// Cells of one shape: each cell's eight layer pixels are made as one 64-bit word (a lookup in
+// PatternExpandTable per four pixels, one AND with the attribute's mask in all eight bytes) and stored
+// at once. Inside the line the name-table entries are read through a pointer for as long as the
+// columns neither wrap at the plane's width nor at the end of VRAM.
+template <unsigned RowShift, unsigned PatternShift, unsigned PatternMask>
+void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run) {
+    static_assert(std::endian::native == std::endian::little);
+    // The highest pattern row of the highest pattern lies inside VRAM: no wrap is needed.
+    static_assert(((PatternMask << PatternShift) + (1u << PatternShift)) <= 0x10000);
+    static CellKinds<RowShift> kinds;
+    const CellKind* const kind = kinds.Current();
+    const uint8_t* const vram = Vram;
+    const unsigned columnMask = run.columnMask;
     const uint32_t rowBase = run.rowBase;
-    const auto entryAt = [&](unsigned c) { return ReadBe16(&Vram[(rowBase + 2 * c) & 0xFFFE]); };
-    const auto offsetOf = [&](unsigned entry) {
-        const unsigned row = (entry & kVflip) ? lastRow - patternRow : patternRow;
-        return ((entry & patternMask) << patternShift) + 4 * row;
+    const uint32_t rowOffset = 4 * run.patternRow;
+    const auto cellOf = [&](unsigned entry) -> uint64_t {
+        const CellKind& k = kind[entry >> 11];
+        const size_t offset = ((entry & PatternMask) << PatternShift) + (rowOffset ^ k.rowXor);
+        uint32_t pattern;
+        std::memcpy(&pattern, &vram[offset], 4);
+        pattern = std::rotl(pattern, static_cast<int>(k.rotation));
+        uint32_t left, right;
+        std::memcpy(&left, k.expand + 8 * static_cast<size_t>(pattern & 0xFFFF), 4);
+        std::memcpy(&right, k.expand + 8 * static_cast<size_t>(pattern >> 16), 4);
+        return (left | static_cast<uint64_t>(right) << 32) & k.mask;
     };
+    const auto cellAt = [&](unsigned c) { return cellOf(ReadBe16(&vram[(rowBase + 2 * c) & 0xFFFE])); };
     // The partly visible cell at either edge keeps only its pixels inside the line.
     const auto edgeCell = [&](unsigned c) {
         if (x <= -8 || x >= width) return;
-        const unsigned entry = entryAt(c);
+        const uint64_t pixels = cellAt(c);
         uint8_t cell[8];
-        VdpExpandCellRow(cell, offsetOf(entry), entry);
+        std::memcpy(cell, &pixels, 8);
         const int from = x < 0 ? -x : 0;
         const int to = x + 8 > width ? width - x : 8;
         std::memcpy(layer + x + from, cell + from, static_cast<size_t>(to - from));
@@ -104,13 +161,38 @@ void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, 
     // The cells wholly inside the line, without edge tests.
     int inside = (width - x) / 8;
     if (inside > cells - i) inside = cells - i;
-    for (uint8_t* out = layer + x; inside > 0; --inside, ++i, x += 8, out += 8) {
-        const unsigned entry = entryAt(column);
-        VdpExpandCellRow(out, offsetOf(entry), entry);
-        column = (column + 1) & columnMask;
+    uint8_t* out = layer + x;
+    i += inside;
+    x += 8 * inside;
+    while (inside > 0) {
+        // A stretch of columns whose entries lie one after the other in VRAM.
+        const uint32_t address = (rowBase + 2 * column) & 0xFFFE;
+        int run = static_cast<int>(columnMask - column) + 1;
+        const int toVramEnd = static_cast<int>((0x10000 - address) / 2);
+        if (run > toVramEnd) run = toVramEnd;
+        if (run > inside) run = inside;
+        const uint8_t* entry = &vram[address];
+        for (const uint8_t* const end = entry + 2 * run; entry != end; entry += 2, out += 8) {
+            const uint64_t pixels = cellOf(static_cast<unsigned>(entry[0]) << 8 | entry[1]);
+            std::memcpy(out, &pixels, 8);
+        }
+        inside -= run;
+        column = (column + static_cast<unsigned>(run)) & columnMask;
     }
     for (; i < cells; ++i, x += 8, column = (column + 1) & columnMask)
         edgeCell(column);
+}
+
+} // namespace
+
+void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+                  const VdpCellShape& shape) {
+    if (shape.rowShift == kNormalCells.rowShift)
+        DrawCellsOfShape<kNormalCells.rowShift, kNormalCells.patternShift, kNormalCells.patternMask>(
+            layer, width, x, column, cells, run);
+    else
+        DrawCellsOfShape<kInterlaceCells.rowShift, kInterlaceCells.patternShift, kInterlaceCells.patternMask>(
+            layer, width, x, column, cells, run);
 }
 
 void VdpDrawPlaneRow(uint8_t* layer, int width, uint16_t v, uint16_t h, uint32_t base, uint32_t heightMask,
