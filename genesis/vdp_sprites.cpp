@@ -20,7 +20,8 @@ constexpr int kMaxSpriteCells = 4;
 
 // Merges the first `pixels` pixels of a sprite row at line position q0 on. The first sprite to put an
 // opaque pixel on a position keeps it; later ones only raise the collision flag there. Returns whether a
-// collision was seen.
+// collision was seen. The sixteen bytes after the row's `pixels` are 0 (transparent), so that a last
+// stretch of fewer than sixteen pixels inside the line merges sixteen at once too.
 bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int q0, const uint8_t* table) {
     const int from = q0 < 0 ? -q0 : 0;
     const int to = q0 + pixels > t.width ? t.width - q0 : pixels;
@@ -36,6 +37,8 @@ bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int 
         // plane while the sprite pixel is of a low sprite (palette and priority bits clear).
         for (; i + 16 <= count; i += 16)
             collision |= VdpMergeSpriteSixteen(pixelsAt + i, freeAt + i, row + i);
+        if (i < count && q0 + from + i + 16 <= t.width)
+            return collision | VdpMergeSpriteSixteen(pixelsAt + i, freeAt + i, row + i);
     }
     for (; i < count; ++i) {
         const unsigned s = row[i];
@@ -72,6 +75,36 @@ struct SpriteChain {
     ChainPosition at[kChainCapacity];
 };
 SpriteChain chain;
+
+// A copy of the stretch of VRAM that holds all of the chain's position, size and link bytes, taken when
+// they were last found unchanged: while VRAM still holds the same stretch, one comparison of it stands
+// for the test of every position. A stretch that wraps at the end of VRAM or is longer than the copy
+// is not kept; then every position is tested.
+constexpr uint32_t kSnapshotCapacity = 8 * 128;
+struct HeadSnapshot {
+    bool valid = false;
+    uint32_t start = 0, length = 0;
+    uint8_t bytes[kSnapshotCapacity];
+};
+HeadSnapshot snapshot;
+
+void TakeSnapshot(const uint8_t* vram) {
+    HeadSnapshot& s = snapshot;
+    uint32_t low = 0xFFFF, high = 0;
+    for (int k = 0; k < chain.length; ++k) {
+        low = std::min(low, chain.at[k].headAddress);
+        high = std::max(high, chain.at[k].headAddress + 4);
+    }
+    s.valid = chain.length > 0 && high - low <= kSnapshotCapacity;
+    if (!s.valid) return;
+    s.start = low;
+    s.length = high - low;
+    std::memcpy(s.bytes, &vram[low], s.length);
+}
+
+bool SnapshotHolds(const uint8_t* vram) {
+    return snapshot.valid && std::memcmp(snapshot.bytes, &vram[snapshot.start], snapshot.length) == 0;
+}
 
 // The chain's positions that lie on each line in sprite coordinates, in chain order, so that a line
 // visits only its own sprites. A sprite's lowest line is at most 1023 + 64; later lines have none.
@@ -166,13 +199,17 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
         c = {true, latched, yMask, rowShift, limit, 0, {}};
         FollowChainFrom(0, vram);
         lineSprites.valid = false;
+        snapshot.valid = false;
     }
     // The table bytes the chain came from: where they changed, the chain is followed afresh from there.
-    for (int k = 0; k < c.length; ++k) {
-        if (HeadBytes(vram, c.at[k].headAddress) != c.at[k].headBytes) {
-            FollowChainFrom(k, vram);
-            lineSprites.valid = false;
+    if (!SnapshotHolds(vram)) {
+        for (int k = 0; k < c.length; ++k) {
+            if (HeadBytes(vram, c.at[k].headAddress) != c.at[k].headBytes) {
+                FollowChainFrom(k, vram);
+                lineSprites.valid = false;
+            }
         }
+        TakeSnapshot(vram);
     }
     if (!lineSprites.valid) SortChainByLine();
     // Between two sprites of the line, the walk passes the others: each clears the sprite that came
@@ -211,13 +248,14 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
             const unsigned row = (attribute & kVflip) ? rows - 1 - s : s;
             const uint32_t first = ((attribute & 0x7FF) << patternShift) + 4 * row;
             const uint32_t columnStep = rows << (patternShift - rowShift);
-            uint8_t pixels[8 * kMaxSpriteCells];
+            uint8_t pixels[8 * kMaxSpriteCells + 16];
             for (int cell = 0; cell < cells; ++cell) {
                 const int place = (attribute & kHflip) ? cells - 1 - cell : cell;
                 VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(cell) * columnStep,
                                  attribute);
             }
             const int shown = cells < cellsLeft ? cells : cellsLeft;
+            std::memset(pixels + 8 * shown, 0, 16);
             collision |= MergeSpriteRow(t, pixels, 8 * shown, static_cast<int>(x) - 128, table);
         }
         --spritesLeft;
