@@ -212,26 +212,28 @@ void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB) {
 void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
     // Sixteen pixels at a time, with the rule of PlaneMergeTable spelt out lane by lane: the pixel of
     // the higher-priority plane shows when opaque, else the other; equal priorities favour plane A.
-    // The bank bits are 0x80 where an opaque high-priority pixel (or either pixel of two high ones)
-    // shows, 0x40 where the planes' priorities differ and the low one shows; a transparent result keeps
-    // only them.
+    // The bank bits are 0x80 where both planes are high or a high pixel is opaque, 0x40 where the
+    // priorities differ and the high pixel is transparent; a transparent result keeps only them. The
+    // masks are kept as "transparent" and "high" lanes, which is what the byte comparisons give.
     using Bytes = uint8_t __attribute__((vector_size(16)));
-    const auto set = [](const Bytes& condition) { return reinterpret_cast<const Bytes&>(condition); };
+    const auto lanes = [](const auto& condition) { return reinterpret_cast<const Bytes&>(condition); };
+    const Bytes zero = {}, priority = zero + 0x40;
     for (int x = 0; x < width; x += 16) {
         Bytes a, b;
         std::memcpy(&a, aLayer + x, 16);
         std::memcpy(&b, pixels + x, 16);
-        const Bytes aOpaque = set((a & 0x0F) != 0), bOpaque = set((b & 0x0F) != 0);
-        const Bytes aHigh = set((a & 0x40) != 0), bHigh = set((b & 0x40) != 0);
+        const Bytes aClear = lanes((a & 0x0F) == zero), bClear = lanes((b & 0x0F) == zero);
+        const Bytes aHigh = lanes((a & priority) == priority), bHigh = lanes((b & priority) == priority);
         const Bytes onlyB = bHigh & ~aHigh;
-        const Bytes takeA = (aOpaque & ~onlyB) | (~bOpaque & onlyB);
-        const Bytes shown = (a & takeA) | (b & ~takeA);
-        const Bytes same = ~(aHigh ^ bHigh);
-        const Bytes highOpaque = (aHigh & aOpaque) | (bHigh & bOpaque);
-        const Bytes banks = (same & aHigh & 0x80) | (~same & ((highOpaque & 0x80) | (~highOpaque & 0x40)));
-        const Bytes merged = (shown & 0x3F & set((shown & 0x0F) != 0)) | banks;
+        const Bytes takeB = (onlyB & ~bClear) | (aClear & ~onlyB);
+        const Bytes shown = a ^ ((a ^ b) & takeB);
+        const Bytes shownClear = lanes((shown & 0x0F) == zero);
+        const Bytes highOpaque = (aHigh & ~aClear) | (bHigh & ~bClear);
+        const Bytes bank80 = (aHigh & bHigh) | highOpaque;
+        const Bytes bank40 = (aHigh ^ bHigh) & ~highOpaque;
+        const Bytes merged = ((shown & 0x3F) & ~shownClear) | (bank80 & 0x80) | (bank40 & 0x40);
         std::memcpy(pixels + x, &merged, 16);
-        const Bytes free = Bytes{} + kFree;
+        const Bytes free = zero + kFree;
         std::memcpy(aLayer + x, &free, 16);
     }
 }
