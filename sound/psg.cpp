@@ -27,6 +27,20 @@ void ChannelSides(int n, bool& left, bool& right) {
     if (!left && !right) left = right = true;
 }
 
+// Adds `value` to samples from..from + count - 1 of the stretch's accumulation, on the channel's sides.
+void AddRun(int32_t* acc, uint32_t count, int32_t value, bool left, bool right) {
+    if (left && right) {
+        for (uint32_t i = 0; i < 2 * count; ++i)
+            acc[i] += value;
+    } else if (left) {
+        for (uint32_t i = 0; i < count; ++i)
+            acc[2 * i] += value;
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            acc[2 * i + 1] += value;
+    }
+}
+
 void AddChannel(const int32_t* values, int n, uint32_t count) {
     bool left, right;
     ChannelSides(n, left, right);
@@ -35,6 +49,14 @@ void AddChannel(const int32_t* values, int n, uint32_t count) {
         if (left) acc[2 * i] += values[i];
         if (right) acc[2 * i + 1] += values[i];
     }
+}
+
+// The samples after the present one for which phase + k x step stays below the next multiple of
+// `half` (a power of two), that is for which the bit that `half` selects stays as it is; a step of 0
+// never moves.
+uint32_t SamplesBeforeCarry(uint32_t phase, uint32_t step, uint32_t half, uint32_t left) {
+    if (step == 0) return left;
+    return std::min<uint32_t>((half - 1 - (phase & (half - 1))) / step, left);
 }
 
 int32_t channelSamples[kSoundMixPairs];
@@ -56,6 +78,21 @@ void RenderTone(int tone, uint32_t count, bool superHq) {
     const int32_t amp = PsgVolumeTable[PsgRegisters.Registers[tone * 2 + 1] & 0xF];
     uint32_t& phase = PsgChannelState.Phase[tone];
     if (step == 0) phase = 0;
+    if (!superHq) {
+        // The square wave holds its level for runs of samples: each run is added at once.
+        bool left, right;
+        ChannelSides(tone, left, right);
+        int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
+        for (uint32_t i = 0; i < count;) {
+            phase += step;
+            const int32_t value = (phase & 0x800000) ? -amp * 65536 : amp * 65536;
+            const uint32_t more = SamplesBeforeCarry(phase, step, 0x800000, count - i - 1);
+            phase += more * step;
+            AddRun(acc + 2 * i, more + 1, value, left, right);
+            i += more + 1;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         if (!superHq) {
             phase += step;
@@ -81,6 +118,25 @@ void RenderNoise(uint32_t count, bool superHq) {
     const bool white = control & 4;
     uint32_t& phase = PsgChannelState.Phase[3];
     uint32_t& shift = PsgChannelState.NoiseShift;
+    if (!superHq) {
+        // The output changes only when the phase passes 2^24 and the register shifts: each run between
+        // two shifts is added at once.
+        bool left, right;
+        ChannelSides(3, left, right);
+        int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
+        for (uint32_t i = 0; i < count;) {
+            phase += step;
+            if (phase & 0x1000000) {
+                phase &= 0xFFFFFF;
+                StepNoise(shift, white);
+            }
+            const uint32_t more = SamplesBeforeCarry(phase, step, 0x1000000, count - i - 1);
+            phase += more * step;
+            if (shift & 1) AddRun(acc + 2 * i, more + 1, amp * 65536, left, right);
+            i += more + 1;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         if (!superHq) {
             phase += step;

@@ -16,7 +16,7 @@ uint32_t Ym2612StretchLength = 0;
 namespace {
 // Per-stretch work areas: two sample buffers (buffer 0 is the channel's output) and the attenuation of
 // the operator being rendered.
-int32_t channelBuffer[kSoundMixPairs];
+int32_t channelBuffer[kSoundMixPairs + 3];
 int32_t modulatorBuffer[kSoundMixPairs];
 uint32_t attenuation[kSoundMixPairs];
 
@@ -301,13 +301,33 @@ bool ChannelSilent(int ch) {
     return true;
 }
 
-void MixChannel(uint8_t pan, int16_t* mix, uint32_t n) {
-    const int shift = (SoundOverdrive & 1) ? 14 : 15;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t v = std::clamp(channelBuffer[i], -0x0FFFFFFF, 0x0FFFFFFF) >> shift;
-        if (pan & 0x80) SoundMixAdd(mix[2 * i], v);
-        if (pan & 0x40) SoundMixAdd(mix[2 * i + 1], v);
+// The stretch's left and right sums of the channels mixed so far. Each channel's sample is added with
+// the limit of SoundMixAdd, so that the sums are what adding the channels one by one into the cleared
+// 16-bit samples gives; they are stored into SoundMixBuffer once, after the last channel.
+int32_t mixLeft[kSoundMixPairs + 3];
+int32_t mixRight[kSoundMixPairs + 3];
+
+// Four samples at a time; the stretch's sums are padded to a multiple of four.
+void AddChannelTo(int32_t* sums, int shift, uint32_t n) {
+    using Ints = int32_t __attribute__((vector_size(16)));
+    const Ints sampleLimit = Ints{} + 0x0FFFFFFF, mixLimit = Ints{} + 0x7FFF;
+    for (uint32_t i = 0; i < n; i += 4) {
+        Ints c, sum;
+        std::memcpy(&c, channelBuffer + i, 16);
+        std::memcpy(&sum, sums + i, 16);
+        c = c > sampleLimit ? sampleLimit : c;
+        c = c < -sampleLimit ? -sampleLimit : c;
+        sum += c >> shift;
+        sum = sum > mixLimit ? mixLimit : sum;
+        sum = sum < -mixLimit ? -mixLimit : sum;
+        std::memcpy(sums + i, &sum, 16);
     }
+}
+
+void MixChannel(uint8_t pan, uint32_t n) {
+    const int shift = (SoundOverdrive & 1) ? 14 : 15;
+    if (pan & 0x80) AddChannelTo(mixLeft, shift, n);
+    if (pan & 0x40) AddChannelTo(mixRight, shift, n);
 }
 } // namespace
 
@@ -319,12 +339,18 @@ void Ym2612Render() {
     if (!Ym2612AttenuationTable || n == 0) return; // no complete table set: silence
     for (int ch = 0; ch < 6; ++ch)
         UpdateChannelSteps(ch);
+    std::fill(mixLeft, mixLeft + n, 0);
+    std::fill(mixRight, mixRight + n, 0);
     for (int ch = 0; ch < 6; ++ch) {
         const uint8_t pan = ChannelImage(ch)[0xB4] & 0xC0;
         if (pan == 0 || (ch == 5 && (Ym2612Registers[0x2B] & 0x80))) continue;
         if (ChannelSilent(ch)) continue;
         RenderChannel(ch, n);
-        MixChannel(pan, mix, n);
+        MixChannel(pan, n);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        mix[2 * i] = static_cast<int16_t>(mixLeft[i]);
+        mix[2 * i + 1] = static_cast<int16_t>(mixRight[i]);
     }
 }
 

@@ -81,6 +81,27 @@ TEST(PsgTone, PeriodOfEightOrLessIsAConstantLevel) {
     }
 }
 
+// The tone is rendered in runs of samples of one level: every sample still shows bit 23 of the phase
+// after its step, also where a step passes 2^23 at once (short periods at the low rate), and a write
+// in the middle of the frame changes the pitch from its line on.
+TEST(PsgTone, EverySampleFollowsThePhaseBit) {
+    for (const uint32_t rate : {44100u, 11025u}) {
+        for (const uint16_t period : {uint16_t{9}, uint16_t{0x0FE}, uint16_t{0x3FF}}) {
+            SoundMachine m(rate);
+            Tone0(period, 0);
+            M::At(131, 100);
+            const uint16_t second = static_cast<uint16_t>(period == 9 ? 0x3FF : period / 3);
+            M::Psg({static_cast<uint8_t>(0x80 | (second & 0xF)), static_cast<uint8_t>(second >> 4)});
+            const std::vector<int> s = m.RunFrames(2);
+            uint32_t phase = 0;
+            for (size_t i = 0; i < s.size(); ++i) {
+                phase += PsgStepTable[i >= PsgLineSamples[131] ? second : period];
+                ASSERT_EQ(s[i], (phase & 0x800000) ? -2816 : 2815) << rate << " " << period << " " << i;
+            }
+        }
+    }
+}
+
 TEST(PsgRegisters, DataBytesReplaceTheWholeRegister) {
     SoundMachine m;
     M::Psg({0x83, 0x3F}); // tone 0: low 3, data 0x3F: period 0x3F3
