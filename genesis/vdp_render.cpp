@@ -209,33 +209,74 @@ void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB) {
     hB = ReadBe16(&Vram[a + 2]);
 }
 
-void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
-    // Sixteen pixels at a time, with the rule of PlaneMergeTable spelt out lane by lane: the pixel of
-    // the higher-priority plane shows when opaque, else the other; equal priorities favour plane A.
-    // The bank bits are 0x80 where both planes are high or a high pixel is opaque, 0x40 where the
-    // priorities differ and the high pixel is transparent; a transparent result keeps only them. The
-    // masks are kept as "transparent" and "high" lanes, which is what the byte comparisons give.
-    using Bytes = uint8_t __attribute__((vector_size(16)));
-    const auto lanes = [](const auto& condition) { return reinterpret_cast<const Bytes&>(condition); };
-    const Bytes zero = {}, priority = zero + 0x40;
-    for (int x = 0; x < width; x += 16) {
+namespace {
+
+// Merges `width` pixels (a multiple of the vector size), a vector at a time, with the rule of PlaneMergeTable
+// spelt out lane by lane: the pixel of the higher-priority plane shows when opaque, else the other;
+// equal priorities favour plane A. The bank bits are 0x80 where both planes are high or a high pixel is
+// opaque, 0x40 where the priorities differ and the high pixel is transparent; a transparent result
+// keeps only them. The masks are kept as "transparent" and "high" lanes, which is what the byte
+// comparisons give. Always inlined, so that each caller's instruction set decides how wide it runs.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+
+template <typename Bytes>
+[[gnu::always_inline]] inline void MergePlaneLanes(uint8_t* pixels, uint8_t* aLayer, int width) {
+    constexpr int kLanes = sizeof(Bytes);
+    const Bytes zero = {}, priority = zero + 0x40, colour = zero + 0x0F, free = zero + kFree;
+    for (int x = 0; x < width; x += kLanes) {
         Bytes a, b;
-        std::memcpy(&a, aLayer + x, 16);
-        std::memcpy(&b, pixels + x, 16);
-        const Bytes aClear = lanes((a & 0x0F) == zero), bClear = lanes((b & 0x0F) == zero);
-        const Bytes aHigh = lanes((a & priority) == priority), bHigh = lanes((b & priority) == priority);
+        std::memcpy(&a, aLayer + x, kLanes);
+        std::memcpy(&b, pixels + x, kLanes);
+        const Bytes aClear = reinterpret_cast<Bytes>((a & colour) == zero);
+        const Bytes bClear = reinterpret_cast<Bytes>((b & colour) == zero);
+        const Bytes aHigh = reinterpret_cast<Bytes>((a & priority) == priority);
+        const Bytes bHigh = reinterpret_cast<Bytes>((b & priority) == priority);
         const Bytes onlyB = bHigh & ~aHigh;
         const Bytes takeB = (onlyB & ~bClear) | (aClear & ~onlyB);
         const Bytes shown = a ^ ((a ^ b) & takeB);
-        const Bytes shownClear = lanes((shown & 0x0F) == zero);
+        const Bytes shownClear = reinterpret_cast<Bytes>((shown & colour) == zero);
         const Bytes highOpaque = (aHigh & ~aClear) | (bHigh & ~bClear);
         const Bytes bank80 = (aHigh & bHigh) | highOpaque;
         const Bytes bank40 = (aHigh ^ bHigh) & ~highOpaque;
         const Bytes merged = ((shown & 0x3F) & ~shownClear) | (bank80 & 0x80) | (bank40 & 0x40);
-        std::memcpy(pixels + x, &merged, 16);
-        const Bytes free = zero + kFree;
-        std::memcpy(aLayer + x, &free, 16);
+        std::memcpy(pixels + x, &merged, kLanes);
+        std::memcpy(aLayer + x, &free, kLanes);
     }
+}
+
+bool HostHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width) {
+    MergePlaneLanes<Bytes16>(pixels, aLayer, width);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void VdpMergePlanesThirtyTwo(uint8_t* pixels, uint8_t* aLayer, int width) {
+    const int wide = width & ~31;
+    MergePlaneLanes<Bytes32>(pixels, aLayer, wide);
+    MergePlaneLanes<Bytes16>(pixels + wide, aLayer + wide, width - wide);
+}
+#endif
+
+bool VdpMergePlanesHasThirtyTwo() {
+    return HostHasAvx2();
+}
+
+void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HostHasAvx2()) return VdpMergePlanesThirtyTwo(pixels, aLayer, width);
+#endif
+    VdpMergePlanesSixteen(pixels, aLayer, width);
 }
 
 void VdpFinishLine(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {

@@ -75,7 +75,14 @@ void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB);
 
 // Merges plane A's layer into plane B's, `width` pixels (a multiple of 16), as PlaneMergeTable[a << 8 | b]
 // does pixel by pixel, and marks every position of plane A's row free for the sprites.
+// It runs thirty-two pixels at a time where the host has the instructions for it (AVX2), else sixteen;
+// both forms are reachable on their own for the tests (the wide one only where the host has it).
 void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width);
+void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width);
+bool VdpMergePlanesHasThirtyTwo();
+#if defined(__x86_64__) || defined(__i386__)
+void VdpMergePlanesThirtyTwo(uint8_t* pixels, uint8_t* aLayer, int width);
+#endif
 
 // Merges the planes, blanks the left column when asked, draws the sprites on the line (lineY is the
 // line in sprite coordinates, yMask the bits of a sprite's vertical position) and writes the head word.
