@@ -220,6 +220,10 @@ void PsgCatchUp() {
 void PsgMixDown() {
     const int shift = (SoundOverdrive & 1) ? 16 : 17;
     const int pairs = std::clamp(SamplesPerFrame, 0, kSoundMixPairs);
-    for (int i = 0; i < pairs * 2; ++i)
-        SoundMixAdd(SoundMixBuffer[i], PsgAccumBuffer[i] >> shift);
+    // SoundMixAdd spelt out in 32 bits, which the shift of at least 16 allows (a 16-bit sample plus a
+    // value within 16 bits), so that the loop runs several samples at a time.
+    for (int i = 0; i < pairs * 2; ++i) {
+        const int32_t sum = SoundMixBuffer[i] + (PsgAccumBuffer[i] >> shift);
+        SoundMixBuffer[i] = static_cast<int16_t>(std::clamp(sum, -0x7FFF, 0x7FFF));
+    }
 }
