@@ -3,6 +3,9 @@
 // stream's mix at the end of the frame, and the reset.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sound/sound_mix.h"
 #include "sound/ym2612.h"
@@ -150,7 +153,39 @@ void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) 
     const int32_t* amp = Ym2612AttenuationTable;
     uint32_t phase = op.Phase;
     const uint32_t inc = op.PhaseIncrement;
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time: the four phases (and their modulation) in one vector, the sine positions
+    // taken out of it lane by lane for the table lookups. Each sample reads its modulation before its
+    // output is stored, as one at a time does, so the modulating buffer may be the output buffer.
+    {
+        const __m128i step4 = _mm_set1_epi32(static_cast<int>(inc * 4));
+        const __m128i positionMask = _mm_set1_epi32(0x7FF);
+        __m128i phases = _mm_setr_epi32(static_cast<int>(phase), static_cast<int>(phase + inc),
+                                        static_cast<int>(phase + 2 * inc), static_cast<int>(phase + 3 * inc));
+        for (; i + 4 <= n; i += 4) {
+            __m128i p = phases;
+            if constexpr (kModulated)
+                p = _mm_add_epi32(
+                    p, _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mod + i)), 1));
+            const __m128i position = _mm_and_si128(_mm_srli_epi32(p, 16), positionMask);
+            const auto sample = [&](unsigned at, uint32_t j) {
+                const int32_t s = amp[Ym2612SineTable[at] + AttenuationAt<kSteady>(j)];
+                if constexpr (kAdd)
+                    out[j] += s;
+                else
+                    out[j] = s;
+            };
+            sample(static_cast<unsigned>(_mm_cvtsi128_si32(position)), i);
+            sample(static_cast<unsigned>(_mm_extract_epi16(position, 2)), i + 1);
+            sample(static_cast<unsigned>(_mm_extract_epi16(position, 4)), i + 2);
+            sample(static_cast<unsigned>(_mm_extract_epi16(position, 6)), i + 3);
+            phases = _mm_add_epi32(phases, step4);
+        }
+        phase += i * inc;
+    }
+#endif
+    for (; i < n; ++i) {
         uint32_t p = phase;
         if constexpr (kModulated) p += static_cast<uint32_t>(mod[i]) << 1;
         const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + AttenuationAt<kSteady>(i)];
