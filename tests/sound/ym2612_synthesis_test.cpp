@@ -106,6 +106,34 @@ TEST(Ym2612Keys, KeyOnAndOffTakeEffectAtTheirLine) {
     EXPECT_EQ(Ym2612Operators[4 * 4 + 3].EnvelopeState, kYm2612Finished);
 }
 
+// A channel whose operators have all ended is skipped; keyed on again in the middle of a later frame it
+// starts exactly as it did the first time (attack from silence, phase and feedback from 0), sample for
+// sample, and nothing is heard while it was skipped.
+TEST(Ym2612Keys, ASilentChannelKeyedOnMidFrameStartsAfresh) {
+    SoundMachine m;
+    M::YmSineVoice(2, 3, 0); // S4(S3(S2(S1))) with S1's feedback
+    for (int slot = 0; slot < 3; ++slot)
+        M::YmOperator(2, slot, 0x40, static_cast<uint8_t>(0x10 + 4 * slot));
+    M::YmChannel(2, 0xB0, 0x28); // feedback 5, algorithm 0
+    M::YmFrequency(2, 4, 700);
+    M::At(0, 486);
+    M::YmKey(2, 0xF);
+    M::At(100, 486);
+    M::YmKey(2, 0x0);
+    const std::vector<int> first = m.RunFrames(1);
+    for (int slot = 0; slot < 4; ++slot)
+        ASSERT_EQ(Ym2612Operators[2 * 4 + slot].EnvelopeState, kYm2612Finished) << slot;
+    M::At(131, 486);
+    M::YmKey(2, 0xF);
+    const std::vector<int> second = m.RunFrames(1);
+    const uint32_t on = Ym2612LineSamples[131], length = Ym2612LineSamples[100];
+    for (uint32_t i = 0; i < on; ++i)
+        ASSERT_EQ(second[i], 0) << i;
+    EXPECT_GT(Peak(std::vector<int>(first.begin(), first.begin() + length)), 1000);
+    for (uint32_t i = 0; i < length; ++i)
+        ASSERT_EQ(second[on + i], first[i]) << i;
+}
+
 TEST(Ym2612Keys, KeyOnInDecayDoesNotRetrigger) {
     SoundMachine m;
     M::YmSineVoice(0);
