@@ -246,15 +246,6 @@ template <typename Bytes>
     }
 }
 
-bool HostHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
 void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width) {
@@ -269,13 +260,18 @@ void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width) {
 }
 #endif
 
-bool VdpMergePlanesHasThirtyTwo() {
-    return HostHasAvx2();
+bool VdpHostHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
 }
 
 void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (HostHasAvx2()) return VdpMergePlanesThirtyTwo(pixels, aLayer, width);
+    if (VdpHostHasAvx2()) return VdpMergePlanesThirtyTwo(pixels, aLayer, width);
 #endif
     VdpMergePlanesSixteen(pixels, aLayer, width);
 }

@@ -79,10 +79,12 @@ void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB);
 // both forms are reachable on their own for the tests (the wide one only where the host has it).
 void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width);
 void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width);
-bool VdpMergePlanesHasThirtyTwo();
 #if defined(__x86_64__) || defined(__i386__)
 void VdpMergePlanesThirtyTwo(uint8_t* pixels, uint8_t* aLayer, int width);
 #endif
+
+// Whether the host runs AVX2, which the thirty-two-pixel forms of the merges need.
+bool VdpHostHasAvx2();
 
 // Merges the planes, blanks the left column when asked, draws the sprites on the line (lineY is the
 // line in sprite coordinates, yMask the bits of a sprite's vertical position) and writes the head word.
@@ -92,6 +94,10 @@ void VdpFinishLine(const VdpLineTarget& target, unsigned lineY, unsigned yMask, 
 // (shadow and highlight off), where the occupancy row marks them free, and takes those positions;
 // returns whether an opaque sprite pixel met a taken position.
 bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row);
+#if defined(__x86_64__) || defined(__i386__)
+// The same for thirty-two pixels; only where VdpHostHasAvx2.
+bool VdpMergeSpriteThirtyTwo(uint8_t* pixels, uint8_t* free, const uint8_t* row);
+#endif
 
 // Walks the sprite list for one line and merges the sprites into target.
 void VdpDrawSprites(const VdpLineTarget& target, unsigned lineY, unsigned yMask, const VdpCellShape& shape);

@@ -20,12 +20,13 @@ constexpr int kMaxSpriteCells = 4;
 
 // Merges the first `pixels` pixels of a sprite row at line position q0 on. The first sprite to put an
 // opaque pixel on a position keeps it; later ones only raise the collision flag there. Returns whether a
-// collision was seen. The sixteen bytes after the row's `pixels` are 0 (transparent), so that a last
-// stretch of fewer than sixteen pixels inside the line merges sixteen at once too.
+// collision was seen. The thirty-two bytes after the row's `pixels` are 0 (transparent), so that a
+// last stretch of fewer than sixteen (or thirty-two) pixels inside the line merges as a whole vector.
 bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int q0, const uint8_t* table) {
     const int from = q0 < 0 ? -q0 : 0;
     const int to = q0 + pixels > t.width ? t.width - q0 : pixels;
     const int count = to - from;
+    if (count <= 0) return false; // wholly outside the line
     uint8_t* const pixelsAt = t.pixels + (q0 + from);
     uint8_t* const freeAt = t.aLayer + (q0 + from);
     row += from;
@@ -35,6 +36,11 @@ bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int 
         // Without shadow and highlight, sixteen pixels at a time, with the rule of SpriteMergeTable for
         // an opaque sprite pixel spelt out: it shows, unless the line's pixel is opaque and of a high
         // plane while the sprite pixel is of a low sprite (palette and priority bits clear).
+#if defined(__x86_64__) || defined(__i386__)
+        // A whole row at once where the host can and the thirty-two positions lie inside the line.
+        if (count <= 32 && q0 + from + 32 <= t.width && VdpHostHasAvx2())
+            return VdpMergeSpriteThirtyTwo(pixelsAt, freeAt, row);
+#endif
         for (; i + 16 <= count; i += 16)
             collision |= VdpMergeSpriteSixteen(pixelsAt + i, freeAt + i, row + i);
         if (i < count && q0 + from + i + 16 <= t.width)
@@ -158,27 +164,54 @@ void FollowChainFrom(int k, const uint8_t* vram) {
 
 } // namespace
 
-bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
-    using Bytes = uint8_t __attribute__((vector_size(16)));
-    const auto set = [](const auto& condition) { return reinterpret_cast<const Bytes&>(condition); };
+namespace {
+
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+
+// One vector of sprite pixels merged by the rule of SpriteMergeTable for an opaque sprite pixel: it
+// shows, unless the line's pixel is opaque and of a high plane while the sprite pixel is of a low sprite
+// (palette and priority bits clear). Always inlined, so that each caller's instruction set decides how
+// wide it runs.
+template <typename Bytes>
+[[gnu::always_inline]] inline bool MergeSpriteLanes(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    constexpr int kLanes = sizeof(Bytes);
+    const Bytes zero = {};
     Bytes p, f, s;
-    std::memcpy(&p, pixels, 16);
-    std::memcpy(&f, free, 16);
-    std::memcpy(&s, row, 16);
-    const Bytes spriteOpaque = set((s & 0x0F) != 0);
-    const Bytes taken = set(f == 0);
-    const Bytes keepLine = set((p & 0x80) != 0) & set((s & 0xC0) == 0) & set((p & 0x0F) != 0);
+    std::memcpy(&p, pixels, kLanes);
+    std::memcpy(&f, free, kLanes);
+    std::memcpy(&s, row, kLanes);
+    const Bytes spriteOpaque = reinterpret_cast<Bytes>((s & 0x0F) != zero);
+    const Bytes taken = reinterpret_cast<Bytes>(f == zero);
+    const Bytes keepLine = reinterpret_cast<Bytes>((p & 0x80) != zero) &
+                           reinterpret_cast<Bytes>((s & 0xC0) == zero) &
+                           reinterpret_cast<Bytes>((p & 0x0F) != zero);
     const Bytes place = spriteOpaque & ~taken;
     const Bytes merged = (p & keepLine) | (s & ~keepLine);
     const Bytes outPixels = (merged & place) | (p & ~place);
     const Bytes outFree = f & ~place;
-    std::memcpy(pixels, &outPixels, 16);
-    std::memcpy(free, &outFree, 16);
+    std::memcpy(pixels, &outPixels, kLanes);
+    std::memcpy(free, &outFree, kLanes);
     const Bytes collided = spriteOpaque & taken;
-    uint64_t halves[2];
-    std::memcpy(halves, &collided, 16);
-    return (halves[0] | halves[1]) != 0;
+    uint64_t words[kLanes / 8];
+    std::memcpy(words, &collided, kLanes);
+    uint64_t any = 0;
+    for (const uint64_t w : words)
+        any |= w;
+    return any != 0;
 }
+
+} // namespace
+
+bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    return MergeSpriteLanes<Bytes16>(pixels, free, row);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] bool VdpMergeSpriteThirtyTwo(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    return MergeSpriteLanes<Bytes32>(pixels, free, row);
+}
+#endif
 
 void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
     const uint8_t* table = (VdpRegisters[12] & 0x08) ? SpriteMergeShadowTable : SpriteMergeTable;
@@ -248,14 +281,14 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
             const unsigned row = (attribute & kVflip) ? rows - 1 - s : s;
             const uint32_t first = ((attribute & 0x7FF) << patternShift) + 4 * row;
             const uint32_t columnStep = rows << (patternShift - rowShift);
-            uint8_t pixels[8 * kMaxSpriteCells + 16];
+            uint8_t pixels[8 * kMaxSpriteCells + 32];
             for (int cell = 0; cell < cells; ++cell) {
                 const int place = (attribute & kHflip) ? cells - 1 - cell : cell;
                 VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(cell) * columnStep,
                                  attribute);
             }
             const int shown = cells < cellsLeft ? cells : cellsLeft;
-            std::memset(pixels + 8 * shown, 0, 16);
+            std::memset(pixels + 8 * shown, 0, 32);
             collision |= MergeSpriteRow(t, pixels, 8 * shown, static_cast<int>(x) - 128, table);
         }
         --spritesLeft;

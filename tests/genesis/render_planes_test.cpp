@@ -490,7 +490,7 @@ namespace {
 TEST_F(RenderTest, PlaneMergeMatchesTheTableForEveryPair) {
     std::vector<void (*)(uint8_t*, uint8_t*, int)> forms = {VdpMergePlanes, VdpMergePlanesSixteen};
 #if defined(__x86_64__) || defined(__i386__)
-    if (VdpMergePlanesHasThirtyTwo()) forms.push_back(VdpMergePlanesThirtyTwo);
+    if (VdpHostHasAvx2()) forms.push_back(VdpMergePlanesThirtyTwo);
 #endif
     uint8_t b[320], a[320];
     for (size_t form = 0; form < forms.size(); ++form)

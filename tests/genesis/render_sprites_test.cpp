@@ -436,30 +436,42 @@ TEST_F(SpriteTest, SpritePositionsAndPatternsWrapInVram) {
 
 namespace {
 
-// Sixteen sprite pixels at a time: for every sprite pixel over every line pixel, on a free and on a
-// taken position, the merge gives what the merge table and the occupancy rule give pixel by pixel.
-TEST_F(SpriteTest, SixteenPixelMergeMatchesTheTableForEveryPair) {
-    for (const uint8_t freeMark : {uint8_t{0x0F}, uint8_t{0x00}, uint8_t{0x01}}) {
-        for (unsigned start = 0; start < 65536; start += 16) {
-            uint8_t pixels[16], free[16], row[16], wantPixels[16], wantFree[16];
-            bool wantCollision = false;
-            for (unsigned i = 0; i < 16; ++i) {
-                const unsigned w = start + i;
-                row[i] = static_cast<uint8_t>(w >> 8);
-                pixels[i] = wantPixels[i] = static_cast<uint8_t>(w);
-                free[i] = wantFree[i] = freeMark;
-                if (!(row[i] & 0x0F)) continue;
-                if (wantFree[i]) {
-                    wantPixels[i] = SpriteMergeTable[row[i] << 8 | pixels[i]];
-                    wantFree[i] = 0;
-                } else {
-                    wantCollision = true;
+// Sixteen (or, where the host can, thirty-two) sprite pixels at a time: for every sprite pixel over
+// every line pixel, on a free and on a taken position, the merge gives what the merge table and the
+// occupancy rule give pixel by pixel.
+TEST_F(SpriteTest, VectorMergeMatchesTheTableForEveryPair) {
+    struct Form {
+        bool (*merge)(uint8_t*, uint8_t*, const uint8_t*);
+        unsigned lanes;
+    };
+    std::vector<Form> forms = {{VdpMergeSpriteSixteen, 16}};
+#if defined(__x86_64__) || defined(__i386__)
+    if (VdpHostHasAvx2()) forms.push_back({VdpMergeSpriteThirtyTwo, 32});
+#endif
+    for (const Form& form : forms) {
+        for (const uint8_t freeMark : {uint8_t{0x0F}, uint8_t{0x00}, uint8_t{0x01}}) {
+            for (unsigned start = 0; start < 65536; start += form.lanes) {
+                uint8_t pixels[32], free[32], row[32], wantPixels[32], wantFree[32];
+                bool wantCollision = false;
+                for (unsigned i = 0; i < form.lanes; ++i) {
+                    const unsigned w = start + i;
+                    row[i] = static_cast<uint8_t>(w >> 8);
+                    pixels[i] = wantPixels[i] = static_cast<uint8_t>(w);
+                    free[i] = wantFree[i] = freeMark;
+                    if (!(row[i] & 0x0F)) continue;
+                    if (wantFree[i]) {
+                        wantPixels[i] = SpriteMergeTable[row[i] << 8 | pixels[i]];
+                        wantFree[i] = 0;
+                    } else {
+                        wantCollision = true;
+                    }
                 }
-            }
-            ASSERT_EQ(VdpMergeSpriteSixteen(pixels, free, row), wantCollision) << "from pair " << start;
-            for (unsigned i = 0; i < 16; ++i) {
-                ASSERT_EQ(pixels[i], wantPixels[i]) << "pair " << start + i;
-                ASSERT_EQ(free[i], wantFree[i]) << "pair " << start + i;
+                ASSERT_EQ(form.merge(pixels, free, row), wantCollision)
+                    << form.lanes << " lanes, from pair " << start;
+                for (unsigned i = 0; i < form.lanes; ++i) {
+                    ASSERT_EQ(pixels[i], wantPixels[i]) << form.lanes << " lanes, pair " << start + i;
+                    ASSERT_EQ(free[i], wantFree[i]) << form.lanes << " lanes, pair " << start + i;
+                }
             }
         }
     }
