@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sound/sound_mix.h"
 
@@ -221,8 +224,25 @@ void PsgMixDown() {
     const int shift = (SoundOverdrive & 1) ? 16 : 17;
     const int pairs = std::clamp(SamplesPerFrame, 0, kSoundMixPairs);
     // SoundMixAdd spelt out in 32 bits, which the shift of at least 16 allows (a 16-bit sample plus a
-    // value within 16 bits), so that the loop runs several samples at a time.
-    for (int i = 0; i < pairs * 2; ++i) {
+    // value within 16 bits): eight samples at a time, packed back with saturation and completed to the
+    // lower bound of -0x7FFF.
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i floor = _mm_set1_epi16(-0x7FFF);
+    for (; i + 8 <= pairs * 2; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(SoundMixBuffer + i);
+        const __m128i mix = _mm_loadu_si128(at);
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(mix, mix), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(mix, mix), 16);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PsgAccumBuffer + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PsgAccumBuffer + i + 4));
+        const __m128i sums = _mm_packs_epi32(_mm_add_epi32(low, _mm_sra_epi32(a, count)),
+                                             _mm_add_epi32(high, _mm_sra_epi32(b, count)));
+        _mm_storeu_si128(at, _mm_max_epi16(sums, floor));
+    }
+#endif
+    for (; i < pairs * 2; ++i) {
         const int32_t sum = SoundMixBuffer[i] + (PsgAccumBuffer[i] >> shift);
         SoundMixBuffer[i] = static_cast<int16_t>(std::clamp(sum, -0x7FFF, 0x7FFF));
     }

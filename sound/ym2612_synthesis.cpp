@@ -19,7 +19,7 @@ uint32_t Ym2612StretchLength = 0;
 namespace {
 // Per-stretch work areas: two sample buffers (buffer 0 is the channel's output) and the attenuation of
 // the operator being rendered.
-int32_t channelBuffer[kSoundMixPairs + 3];
+int32_t channelBuffer[kSoundMixPairs + 7];
 int32_t modulatorBuffer[kSoundMixPairs];
 uint32_t attenuation[kSoundMixPairs];
 
@@ -338,24 +338,51 @@ bool ChannelSilent(int ch) {
 
 // The stretch's left and right sums of the channels mixed so far. Each channel's sample is added with
 // the limit of SoundMixAdd, so that the sums are what adding the channels one by one into the cleared
-// 16-bit samples gives; they are stored into SoundMixBuffer once, after the last channel.
-int32_t mixLeft[kSoundMixPairs + 3];
-int32_t mixRight[kSoundMixPairs + 3];
+// 16-bit samples gives; they are stored into SoundMixBuffer once, after the last channel. Padded for
+// the eight samples that a step takes.
+int16_t mixLeft[kSoundMixPairs + 7];
+int16_t mixRight[kSoundMixPairs + 7];
 
-// Four samples at a time; the stretch's sums are padded to a multiple of four.
-void AddChannelTo(int32_t* sums, int shift, uint32_t n) {
-    using Ints = int32_t __attribute__((vector_size(16)));
-    const Ints sampleLimit = Ints{} + 0x0FFFFFFF, mixLimit = Ints{} + 0x7FFF;
-    for (uint32_t i = 0; i < n; i += 4) {
-        Ints c, sum;
-        std::memcpy(&c, channelBuffer + i, 16);
-        std::memcpy(&sum, sums + i, 16);
-        c = c > sampleLimit ? sampleLimit : c;
-        c = c < -sampleLimit ? -sampleLimit : c;
-        sum += c >> shift;
-        sum = sum > mixLimit ? mixLimit : sum;
-        sum = sum < -mixLimit ? -mixLimit : sum;
-        std::memcpy(sums + i, &sum, 16);
+// A channel's sample limited to +-0x0FFFFFFF and shifted is the shifted sample limited to the shifted
+// bounds, which lie inside 16 bits; so the channel is added in 16 bits, eight samples at a time, with
+// a saturating addition that the lower bound of -0x7FFF then completes to SoundMixAdd's limit.
+void AddChannelTo(int16_t* sums, int shift, uint32_t n) {
+    const int32_t low = -0x0FFFFFFF >> shift, high = 0x0FFFFFFF >> shift;
+#if defined(__SSE2__)
+    const __m128i lowest = _mm_set1_epi16(static_cast<int16_t>(low));
+    const __m128i highest = _mm_set1_epi16(static_cast<int16_t>(high));
+    const __m128i floor = _mm_set1_epi16(-0x7FFF);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (uint32_t i = 0; i < n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(channelBuffer + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(channelBuffer + i + 4));
+        __m128i v = _mm_packs_epi32(_mm_sra_epi32(a, count), _mm_sra_epi32(b, count));
+        v = _mm_min_epi16(_mm_max_epi16(v, lowest), highest);
+        __m128i* at = reinterpret_cast<__m128i*>(sums + i);
+        _mm_storeu_si128(at, _mm_max_epi16(_mm_adds_epi16(_mm_loadu_si128(at), v), floor));
+    }
+#else
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t v = std::clamp(channelBuffer[i] >> shift, low, high);
+        sums[i] = static_cast<int16_t>(std::clamp(sums[i] + v, -0x7FFF, 0x7FFF));
+    }
+#endif
+}
+
+// The sums into the stretch's pairs of SoundMixBuffer, left and right interleaved.
+void StoreSums(int16_t* mix, uint32_t n) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixLeft + i));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixRight + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), _mm_unpacklo_epi16(left, right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i + 8), _mm_unpackhi_epi16(left, right));
+    }
+#endif
+    for (; i < n; ++i) {
+        mix[2 * i] = mixLeft[i];
+        mix[2 * i + 1] = mixRight[i];
     }
 }
 
@@ -370,12 +397,14 @@ void Ym2612Render() {
     const uint32_t start = static_cast<uint32_t>(std::clamp(Ym2612SamplesDone, 0, kSoundMixPairs));
     const uint32_t n = std::min<uint32_t>(Ym2612StretchLength, kSoundMixPairs - start);
     int16_t* mix = SoundMixBuffer + start * 2;
-    std::fill(mix, mix + n * 2, int16_t{0});
-    if (!Ym2612AttenuationTable || n == 0) return; // no complete table set: silence
+    if (!Ym2612AttenuationTable || n == 0) { // no complete table set: silence
+        std::fill(mix, mix + n * 2, int16_t{0});
+        return;
+    }
     for (int ch = 0; ch < 6; ++ch)
         UpdateChannelSteps(ch);
-    std::fill(mixLeft, mixLeft + n, 0);
-    std::fill(mixRight, mixRight + n, 0);
+    std::fill(mixLeft, mixLeft + n, int16_t{0});
+    std::fill(mixRight, mixRight + n, int16_t{0});
     for (int ch = 0; ch < 6; ++ch) {
         const uint8_t pan = ChannelImage(ch)[0xB4] & 0xC0;
         if (pan == 0 || (ch == 5 && (Ym2612Registers[0x2B] & 0x80))) continue;
@@ -383,10 +412,7 @@ void Ym2612Render() {
         RenderChannel(ch, n);
         MixChannel(pan, n);
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        mix[2 * i] = static_cast<int16_t>(mixLeft[i]);
-        mix[2 * i + 1] = static_cast<int16_t>(mixRight[i]);
-    }
+    StoreSums(mix, n);
 }
 
 void Ym2612CatchUp() {
