@@ -41,26 +41,6 @@ struct VdpCellRun {
 // The run of plane row v (the plane's vertical coordinate) of the plane at base.
 VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const VdpCellShape& shape);
 
-// Eight layer pixels of one cell row from the four pattern bytes at Vram offset patternOffset (a
-// multiple of 4), with the flip, palette and priority of the name-table-style attribute word.
-inline void VdpExpandCellRow(uint8_t* dst, uint32_t patternOffset, unsigned attribute) {
-    const uint8_t* pattern = &Vram[patternOffset & 0xFFFC];
-    const unsigned first = pattern[0] | pattern[1] << 8;
-    const unsigned second = pattern[2] | pattern[3] << 8;
-    const uint32_t mask = VdpRenderParams.AttributeMasks[(attribute >> 13) & 7] * 0x01010101u;
-    // A mirrored cell shows the second pair of bytes first, each group reversed.
-    const bool flip = (attribute & 0x0800) != 0;
-    const uint8_t* left = PatternExpandTable[flip ? second : first] + (flip ? 4 : 0);
-    const uint8_t* right = PatternExpandTable[flip ? first : second] + (flip ? 4 : 0);
-    uint32_t l, r;
-    std::memcpy(&l, left, 4);
-    std::memcpy(&r, right, 4);
-    l &= mask;
-    r &= mask;
-    std::memcpy(dst, &l, 4);
-    std::memcpy(dst + 4, &r, 4);
-}
-
 // Draws `cells` cells of the run, from name-table column `column` at line position x on. Cells may
 // start left of the line or run past its end: only the pixels from 0 to width - 1 are written.
 void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,

@@ -2,6 +2,7 @@
 // masking rule and the overflow flag, and the merge of each sprite row over the planes with the
 // occupancy row that decides which sprite keeps a position and raises the collision flag.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -57,6 +58,35 @@ bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int 
         }
     }
     return collision;
+}
+
+// The sprite row of `cells` cells whose first pattern row is at VRAM offset `first`, the cells'
+// patterns `columnStep` bytes apart: each cell's eight layer pixels made as one 64-bit word (a lookup in
+// PatternExpandTable per four pixels, the attribute's mask in all eight bytes). A mirrored sprite is the
+// row reversed as a whole: its cells in the other order, each cell's word byte-swapped.
+void ExpandSpriteRow(uint8_t* pixels, const uint8_t* vram, uint32_t first, uint32_t columnStep, int cells,
+                     unsigned attribute) {
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t mask = VdpRenderParams.AttributeMasks[(attribute >> 13) & 7] * 0x0101010101010101ull;
+    const auto cellAt = [&](int cell) {
+        uint32_t pattern;
+        std::memcpy(&pattern, &vram[(first + static_cast<uint32_t>(cell) * columnStep) & 0xFFFC], 4);
+        uint32_t left, right;
+        std::memcpy(&left, PatternExpandTable[pattern & 0xFFFF], 4);
+        std::memcpy(&right, PatternExpandTable[pattern >> 16], 4);
+        return (left | static_cast<uint64_t>(right) << 32) & mask;
+    };
+    if (attribute & kHflip) {
+        for (int cell = 0; cell < cells; ++cell) {
+            const uint64_t v = __builtin_bswap64(cellAt(cell));
+            std::memcpy(pixels + 8 * (cells - 1 - cell), &v, 8);
+        }
+    } else {
+        for (int cell = 0; cell < cells; ++cell) {
+            const uint64_t v = cellAt(cell);
+            std::memcpy(pixels + 8 * cell, &v, 8);
+        }
+    }
 }
 
 // The list walk of the last line, kept so that a line need not decode the sprite table again: the entries
@@ -282,11 +312,7 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
             const uint32_t first = ((attribute & 0x7FF) << patternShift) + 4 * row;
             const uint32_t columnStep = rows << (patternShift - rowShift);
             uint8_t pixels[8 * kMaxSpriteCells + 32];
-            for (int cell = 0; cell < cells; ++cell) {
-                const int place = (attribute & kHflip) ? cells - 1 - cell : cell;
-                VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(cell) * columnStep,
-                                 attribute);
-            }
+            ExpandSpriteRow(pixels, vram, first, columnStep, cells, attribute);
             const int shown = cells < cellsLeft ? cells : cellsLeft;
             std::memset(pixels + 8 * shown, 0, 32);
             collision |= MergeSpriteRow(t, pixels, 8 * shown, static_cast<int>(x) - 128, table);
