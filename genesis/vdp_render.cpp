@@ -87,9 +87,9 @@ namespace {
 struct CellKind {
     uint64_t mask;
     const uint8_t* expand;
-    uint32_t rowXor;
+    uint64_t rowXor; // as wide as the offsets it changes, which then need no widening
     uint32_t rotation;
-    uint64_t padding; // a power-of-two size makes the index a shift
+    uint32_t padding; // a power-of-two size makes the index a shift
 };
 static_assert(sizeof(CellKind) == 32);
 
@@ -132,7 +132,7 @@ void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cel
     const uint8_t* const vram = Vram;
     const unsigned columnMask = run.columnMask;
     const uint32_t rowBase = run.rowBase;
-    const uint32_t rowOffset = 4 * run.patternRow;
+    const uint64_t rowOffset = 4 * run.patternRow;
     const auto cellOf = [&](unsigned entry) -> uint64_t {
         const CellKind& k = kind[entry >> 11];
         const size_t offset = ((entry & PatternMask) << PatternShift) + (rowOffset ^ k.rowXor);
