@@ -43,23 +43,6 @@ void DrawWindowCells(uint8_t* layer, int width, int first, int last, unsigned li
     VdpDrawCells(layer, width, 8 * first, static_cast<unsigned>(first), last - first, run, kNormalCells);
 }
 
-// Two-cell vertical scroll: pairs of cells from 16 pixels left of the line, each pair scrolled by its
-// VSRAM pair (plane A the even word, plane B the odd one); the partly visible pair at the left edge
-// repeats pair 0.
-void DrawTwoCellColumns(uint8_t* layer, int width, uint16_t h, uint32_t base, unsigned vsramWord,
-                        unsigned line) {
-    const unsigned mask = static_cast<unsigned>(P.PlaneColumns) - 1;
-    unsigned column = (0u - 2u * (h >> 4) - 2u) & mask;
-    int x = (h & 15) - 16;
-    const int pairs = width / 16 + 1;
-    for (int j = 0; j < pairs; ++j, x += 16, column = (column + 2) & mask) {
-        const unsigned pair = j == 0 ? 0 : static_cast<unsigned>(j) - 1;
-        const uint16_t v = static_cast<uint16_t>(ReadBe16(&Vsram[4 * pair + 2 * vsramWord]) + line);
-        VdpDrawCells(layer, width, x, column, 2, VdpPlaneRun(base, v, P.PlaneHeightMask, kNormalCells),
-                     kNormalCells);
-    }
-}
-
 } // namespace
 
 bool VdpCursorTarget(VdpLineTarget& target) {
@@ -118,42 +101,63 @@ template <unsigned RowShift> struct CellKinds {
     }
 };
 
-// Cells of one shape: each cell's eight layer pixels are made as one 64-bit word (a lookup in
-// PatternExpandTable per four pixels, one AND with the attribute's mask in all eight bytes) and stored
-// at once. Inside the line the name-table entries are read through a pointer for as long as the
-// columns neither wrap at the plane's width nor at the end of VRAM.
-template <unsigned RowShift, unsigned PatternShift, unsigned PatternMask>
-void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run) {
+template <unsigned RowShift> const CellKind* KindsOfShape() {
+    static CellKinds<RowShift> kinds;
+    return kinds.Current();
+}
+
+// The eight layer pixels of the cell of name-table entry `entry`, pattern row offset `rowOffset`
+// (before vertical flip), as one 64-bit word: a lookup in PatternExpandTable per four pixels and one AND
+// with the attribute's mask in all eight bytes.
+template <unsigned PatternShift, unsigned PatternMask>
+[[gnu::always_inline]] inline uint64_t CellPixels(const CellKind* kind, const uint8_t* vram,
+                                                  uint64_t rowOffset, unsigned entry) {
     static_assert(std::endian::native == std::endian::little);
     // The highest pattern row of the highest pattern lies inside VRAM: no wrap is needed.
     static_assert(((PatternMask << PatternShift) + (1u << PatternShift)) <= 0x10000);
-    static CellKinds<RowShift> kinds;
-    const CellKind* const kind = kinds.Current();
+    const CellKind& k = kind[entry >> 11];
+    const size_t offset = ((entry & PatternMask) << PatternShift) + (rowOffset ^ k.rowXor);
+    uint32_t pattern;
+    std::memcpy(&pattern, &vram[offset], 4);
+    pattern = std::rotl(pattern, static_cast<int>(k.rotation));
+    uint32_t left, right;
+    std::memcpy(&left, k.expand + 8 * static_cast<size_t>(pattern & 0xFFFF), 4);
+    std::memcpy(&right, k.expand + 8 * static_cast<size_t>(pattern >> 16), 4);
+    return (left | static_cast<uint64_t>(right) << 32) & k.mask;
+}
+
+// A cell's pixels at x, of which only those inside the line are kept.
+inline void StoreCell(uint8_t* layer, int width, int x, uint64_t pixels) {
+    if (x >= 0 && x + 8 <= width) {
+        std::memcpy(layer + x, &pixels, 8);
+        return;
+    }
+    if (x <= -8 || x >= width) return;
+    uint8_t cell[8];
+    std::memcpy(cell, &pixels, 8);
+    const int from = x < 0 ? -x : 0;
+    const int to = x + 8 > width ? width - x : 8;
+    std::memcpy(layer + x + from, cell + from, static_cast<size_t>(to - from));
+}
+
+// Cells of one shape, each made by CellPixels and stored at once. Inside the line the name-table
+// entries are read through a pointer for as long as the columns neither wrap at the plane's width nor
+// at the end of VRAM.
+template <unsigned RowShift, unsigned PatternShift, unsigned PatternMask>
+void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run) {
+    const CellKind* const kind = KindsOfShape<RowShift>();
     const uint8_t* const vram = Vram;
     const unsigned columnMask = run.columnMask;
     const uint32_t rowBase = run.rowBase;
     const uint64_t rowOffset = 4 * run.patternRow;
-    const auto cellOf = [&](unsigned entry) -> uint64_t {
-        const CellKind& k = kind[entry >> 11];
-        const size_t offset = ((entry & PatternMask) << PatternShift) + (rowOffset ^ k.rowXor);
-        uint32_t pattern;
-        std::memcpy(&pattern, &vram[offset], 4);
-        pattern = std::rotl(pattern, static_cast<int>(k.rotation));
-        uint32_t left, right;
-        std::memcpy(&left, k.expand + 8 * static_cast<size_t>(pattern & 0xFFFF), 4);
-        std::memcpy(&right, k.expand + 8 * static_cast<size_t>(pattern >> 16), 4);
-        return (left | static_cast<uint64_t>(right) << 32) & k.mask;
+    const auto cellOf = [&](unsigned entry) {
+        return CellPixels<PatternShift, PatternMask>(kind, vram, rowOffset, entry);
     };
     const auto cellAt = [&](unsigned c) { return cellOf(ReadBe16(&vram[(rowBase + 2 * c) & 0xFFFE])); };
     // The partly visible cell at either edge keeps only its pixels inside the line.
     const auto edgeCell = [&](unsigned c) {
         if (x <= -8 || x >= width) return;
-        const uint64_t pixels = cellAt(c);
-        uint8_t cell[8];
-        std::memcpy(cell, &pixels, 8);
-        const int from = x < 0 ? -x : 0;
-        const int to = x + 8 > width ? width - x : 8;
-        std::memcpy(layer + x + from, cell + from, static_cast<size_t>(to - from));
+        StoreCell(layer, width, x, cellAt(c));
     };
     int i = 0;
     for (; i < cells && x < 0; ++i, x += 8, column = (column + 1) & columnMask)
@@ -182,6 +186,49 @@ void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cel
     }
     for (; i < cells; ++i, x += 8, column = (column + 1) & columnMask)
         edgeCell(column);
+}
+
+// Two-cell vertical scroll: pairs of cells from 16 pixels left of the line, each pair scrolled by its
+// VSRAM pair (plane A the even word, plane B the odd one); the partly visible pair at the left edge
+// repeats pair 0. Each pair takes its own name-table row and pattern row; the cells are made as the
+// other plane rows make them.
+void DrawTwoCellColumns(uint8_t* layer, int width, uint16_t h, uint32_t base, unsigned vsramWord,
+                        unsigned line) {
+    const CellKind* const kind = KindsOfShape<kNormalCells.rowShift>();
+    // The plane's shape in locals: stores into the layer would otherwise reload them for every pair.
+    const uint8_t* const vram = Vram;
+    const uint8_t* const vsram = Vsram;
+    const unsigned mask = static_cast<unsigned>(P.PlaneColumns) - 1;
+    const uint32_t heightMask = P.PlaneHeightMask;
+    const uint32_t rowBytes = 2u * static_cast<uint32_t>(P.PlaneRowCells);
+    const unsigned first = (0u - 2u * (h >> 4) - 2u) & mask;
+    const int x0 = (h & 15) - 16; // from -16 to -1
+    const int pairs = width / 16 + 1;
+    for (int j = 0; j < pairs; ++j) {
+        // Pair 0 repeats VSRAM pair 0; pair j > 0 takes VSRAM pair j - 1.
+        const unsigned p = j == 0 ? 0 : static_cast<unsigned>(j) - 1;
+        const uint16_t v = static_cast<uint16_t>(ReadBe16(&vsram[4 * p + 2 * vsramWord]) + line);
+        // The run of VdpPlaneRun for this pair's row.
+        const uint32_t rowBase = base + ((v & heightMask) >> kNormalCells.rowShift) * rowBytes;
+        const uint64_t rowOffset = 4 * (v & 7u);
+        const unsigned column = (first + 2 * static_cast<unsigned>(j)) & mask;
+        const unsigned e0 = ReadBe16(&vram[(rowBase + 2 * column) & 0xFFFE]);
+        const unsigned e1 = ReadBe16(&vram[(rowBase + 2 * ((column + 1) & mask)) & 0xFFFE]);
+        const uint64_t left =
+            CellPixels<kNormalCells.patternShift, kNormalCells.patternMask>(kind, vram, rowOffset, e0);
+        const uint64_t right =
+            CellPixels<kNormalCells.patternShift, kNormalCells.patternMask>(kind, vram, rowOffset, e1);
+        const int x = x0 + 16 * j;
+        // The first pair starts left of the line and the last one runs past its end; those between lie
+        // wholly inside.
+        if (j > 0 && j < pairs - 1) {
+            std::memcpy(layer + x, &left, 8);
+            std::memcpy(layer + x + 8, &right, 8);
+        } else {
+            StoreCell(layer, width, x, left);
+            StoreCell(layer, width, x + 8, right);
+        }
+    }
 }
 
 } // namespace
