@@ -307,14 +307,18 @@ void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width) {
 }
 #endif
 
-bool VdpHostHasAvx2() {
+namespace {
+bool DetectAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    __builtin_cpu_init(); // may run before the library's own start-up code has
+    return __builtin_cpu_supports("avx2");
 #else
     return false;
 #endif
 }
+} // namespace
+
+const bool VdpAvx2 = DetectAvx2();
 
 void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
 #if defined(__x86_64__) || defined(__i386__)

@@ -63,8 +63,11 @@ void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width);
 void VdpMergePlanesThirtyTwo(uint8_t* pixels, uint8_t* aLayer, int width);
 #endif
 
-// Whether the host runs AVX2, which the thirty-two-pixel forms of the merges need.
-bool VdpHostHasAvx2();
+// Whether the host runs AVX2, which the thirty-two-pixel forms of the merges need; found at start-up.
+extern const bool VdpAvx2;
+inline bool VdpHostHasAvx2() {
+    return VdpAvx2;
+}
 
 // Merges the planes, blanks the left column when asked, draws the sprites on the line (lineY is the
 // line in sprite coordinates, yMask the bits of a sprite's vertical position) and writes the head word.
