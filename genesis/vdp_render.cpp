@@ -259,15 +259,16 @@ void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB) {
 
 namespace {
 
-// Merges `width` pixels (a multiple of the vector size), a vector at a time, with the rule of PlaneMergeTable
-// spelt out lane by lane: the pixel of the higher-priority plane shows when opaque, else the other;
-// equal priorities favour plane A. The bank bits are 0x80 where both planes are high or a high pixel is
-// opaque, 0x40 where the priorities differ and the high pixel is transparent; a transparent result
-// keeps only them. The masks are kept as "transparent" and "high" lanes, which is what the byte
-// comparisons give. Always inlined, so that each caller's instruction set decides how wide it runs.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Bytes32 = uint8_t __attribute__((vector_size(32)));
 
+// Merges `width` pixels (a multiple of the vector size), a vector at a time, with the rule of
+// PlaneMergeTable spelt out lane by lane: the pixel of the higher-priority plane shows when opaque, else
+// the other; equal priorities favour plane A. The bank bits are 0x80 where both planes are high or a
+// high pixel is opaque, 0x40 where the priorities differ and the high pixel is transparent; a
+// transparent result keeps only them. The masks are kept as "transparent" and "high" lanes, which is
+// what the byte comparisons give. Always inlined, so that each caller's instruction set decides how
+// wide it runs.
 template <typename Bytes>
 [[gnu::always_inline]] inline void MergePlaneLanes(uint8_t* pixels, uint8_t* aLayer, int width) {
     constexpr int kLanes = sizeof(Bytes);

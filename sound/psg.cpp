@@ -30,7 +30,7 @@ void ChannelSides(int n, bool& left, bool& right) {
     if (!left && !right) left = right = true;
 }
 
-// Adds `value` to samples from..from + count - 1 of the stretch's accumulation, on the channel's sides.
+// Adds `value` to `count` samples of the accumulation from acc on, on the channel's sides.
 void AddRun(int32_t* acc, uint32_t count, int32_t value, bool left, bool right) {
     if (left && right) {
         for (uint32_t i = 0; i < 2 * count; ++i)
