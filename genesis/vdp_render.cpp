@@ -176,7 +176,7 @@ void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cel
         if (run > toVramEnd) run = toVramEnd;
         if (run > inside) run = inside;
         const uint8_t* entry = &vram[address];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (const uint8_t* const end = entry + 2 * run; entry != end; entry += 2, out += 8) {
             const uint64_t pixels = cellOf(static_cast<unsigned>(entry[0]) << 8 | entry[1]);
             std::memcpy(out, &pixels, 8);
