@@ -44,26 +44,6 @@ void AddRun(int32_t* acc, uint32_t count, int32_t value, bool left, bool right) 
     }
 }
 
-void AddChannel(const int32_t* values, int n, uint32_t count) {
-    bool left, right;
-    ChannelSides(n, left, right);
-    int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (left) acc[2 * i] += values[i];
-        if (right) acc[2 * i + 1] += values[i];
-    }
-}
-
-// The samples after the present one for which phase + k x step stays below the next multiple of
-// `half` (a power of two), that is for which the bit that `half` selects stays as it is; a step of 0
-// never moves.
-uint32_t SamplesBeforeCarry(uint32_t phase, uint32_t step, uint32_t half, uint32_t left) {
-    if (step == 0) return left;
-    return std::min<uint32_t>((half - 1 - (phase & (half - 1))) / step, left);
-}
-
-int32_t channelSamples[kSoundMixPairs];
-
 uint32_t TonePeriod(int tone) {
     const int reg = tone * 2;
     return ((uint32_t{PsgRegisters.ToneHigh[reg]} << 4) | (PsgRegisters.Registers[reg] & 0xF)) & 0x3FF;
@@ -75,44 +55,57 @@ void StepNoise(uint32_t& shift, bool white) {
     shift = (shift | feedback << 16) >> 1;
 }
 
-void RenderTone(int tone, uint32_t count, bool superHq) {
+// With SoundSuperHQ each sample sums 32 sub-steps of the generator, each step a 32nd of the phase
+// increment's weight; the generators are otherwise the same, their phase bits 5 places higher.
+struct Steps {
+    uint32_t perSample; // sub-steps per sample
+    uint32_t toneBit;   // the phase bit that gives the tone's level
+    uint32_t noiseBit;  // the phase bit at which the noise register shifts
+    int32_t weight;     // a sub-step's share of the level: 65536 / perSample
+};
+constexpr Steps kPlainSteps = {1, 0x800000, 0x1000000, 65536};
+constexpr Steps kSuperHqSteps = {32, 0x10000000, 0x20000000, 2048};
+
+// The whole samples from the present phase on whose sub-steps all keep the phase below the next
+// multiple of `bit` (a power of two), that is keep that bit and those above it as they are; at most
+// `left`. A step of 0 never moves.
+uint32_t UniformSamples(uint32_t phase, uint32_t step, uint32_t bit, uint32_t perSample, uint32_t left) {
+    if (step == 0) return left;
+    return std::min<uint32_t>((bit - 1 - (phase & (bit - 1))) / step / perSample, left);
+}
+
+// The square wave holds its level for runs of samples: each run is added at once; a sample in which the
+// level changes sums its sub-steps one by one.
+void RenderTone(int tone, uint32_t count, const Steps& k) {
     const uint32_t period = TonePeriod(tone);
     const uint32_t step = period <= 8 ? 0 : PsgStepTable[period];
     const int32_t amp = PsgVolumeTable[PsgRegisters.Registers[tone * 2 + 1] & 0xF];
     uint32_t& phase = PsgChannelState.Phase[tone];
     if (step == 0) phase = 0;
-    if (!superHq) {
-        // The square wave holds its level for runs of samples: each run is added at once.
-        bool left, right;
-        ChannelSides(tone, left, right);
-        int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
-        for (uint32_t i = 0; i < count;) {
-            phase += step;
-            const int32_t value = (phase & 0x800000) ? -amp * 65536 : amp * 65536;
-            const uint32_t more = SamplesBeforeCarry(phase, step, 0x800000, count - i - 1);
-            phase += more * step;
-            AddRun(acc + 2 * i, more + 1, value, left, right);
-            i += more + 1;
+    bool left, right;
+    ChannelSides(tone, left, right);
+    int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
+    for (uint32_t i = 0; i < count;) {
+        const uint32_t uniform = UniformSamples(phase, step, k.toneBit, k.perSample, count - i);
+        if (uniform > 0) {
+            AddRun(acc + 2 * i, uniform, (phase & k.toneBit) ? -amp * 65536 : amp * 65536, left, right);
+            phase += uniform * k.perSample * step;
+            i += uniform;
+            continue;
         }
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!superHq) {
+        int32_t sum = 0;
+        for (uint32_t sub = 0; sub < k.perSample; ++sub) {
             phase += step;
-            channelSamples[i] = (phase & 0x800000) ? -amp * 65536 : amp * 65536;
-        } else {
-            int32_t sum = 0;
-            for (int sub = 0; sub < 32; ++sub) {
-                phase += step;
-                sum += (phase & 0x10000000) ? -amp * 2048 : amp * 2048;
-            }
-            channelSamples[i] = sum;
+            sum += (phase & k.toneBit) ? -amp * k.weight : amp * k.weight;
         }
+        AddRun(acc + 2 * i, 1, sum, left, right);
+        ++i;
     }
-    AddChannel(channelSamples, tone, count);
 }
 
-void RenderNoise(uint32_t count, bool superHq) {
+// The output changes only when the phase passes the noise bit and the register shifts: each run between
+// two shifts is added at once; a sample in which the register shifts sums its sub-steps one by one.
+void RenderNoise(uint32_t count, const Steps& k) {
     const uint8_t control = PsgRegisters.Registers[6];
     static constexpr uint32_t kRatePeriods[3] = {0x10, 0x20, 0x40};
     const uint32_t period = (control & 3) == 3 ? TonePeriod(2) : kRatePeriods[control & 3];
@@ -121,47 +114,31 @@ void RenderNoise(uint32_t count, bool superHq) {
     const bool white = control & 4;
     uint32_t& phase = PsgChannelState.Phase[3];
     uint32_t& shift = PsgChannelState.NoiseShift;
-    if (!superHq) {
-        // The output changes only when the phase passes 2^24 and the register shifts: each run between
-        // two shifts is added at once.
-        bool left, right;
-        ChannelSides(3, left, right);
-        int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
-        for (uint32_t i = 0; i < count;) {
+    bool left, right;
+    ChannelSides(3, left, right);
+    int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
+    for (uint32_t i = 0; i < count;) {
+        // A phase that holds the noise bit already shifts at its next step.
+        const uint32_t uniform =
+            (phase & k.noiseBit) ? 0 : UniformSamples(phase, step, k.noiseBit, k.perSample, count - i);
+        if (uniform > 0) {
+            if (shift & 1) AddRun(acc + 2 * i, uniform, amp * 65536, left, right);
+            phase += uniform * k.perSample * step;
+            i += uniform;
+            continue;
+        }
+        int32_t sum = 0;
+        for (uint32_t sub = 0; sub < k.perSample; ++sub) {
             phase += step;
-            if (phase & 0x1000000) {
-                phase &= 0xFFFFFF;
+            if (phase & k.noiseBit) {
+                phase &= k.noiseBit - 1;
                 StepNoise(shift, white);
             }
-            const uint32_t more = SamplesBeforeCarry(phase, step, 0x1000000, count - i - 1);
-            phase += more * step;
-            if (shift & 1) AddRun(acc + 2 * i, more + 1, amp * 65536, left, right);
-            i += more + 1;
+            if (shift & 1) sum += amp * k.weight;
         }
-        return;
+        if (sum != 0) AddRun(acc + 2 * i, 1, sum, left, right);
+        ++i;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!superHq) {
-            phase += step;
-            if (phase & 0x1000000) {
-                phase &= 0xFFFFFF;
-                StepNoise(shift, white);
-            }
-            channelSamples[i] = (shift & 1) ? amp * 65536 : 0;
-        } else {
-            int32_t sum = 0;
-            for (int sub = 0; sub < 32; ++sub) {
-                phase += step;
-                if (phase & 0x20000000) {
-                    phase &= 0x1FFFFFFF;
-                    StepNoise(shift, white);
-                }
-                if (shift & 1) sum += amp * 2048;
-            }
-            channelSamples[i] = sum;
-        }
-    }
-    AddChannel(channelSamples, 3, count);
 }
 } // namespace
 
@@ -213,10 +190,10 @@ void PsgCatchUp() {
     if (n == 0) return;
     PsgStretchLength = n;
     std::fill_n(PsgAccumBuffer + PsgSamplesDone * 2, n * 2, 0);
-    const bool superHq = SoundSuperHQ & 1;
+    const Steps& steps = (SoundSuperHQ & 1) ? kSuperHqSteps : kPlainSteps;
     for (int tone = 0; tone < 3; ++tone)
-        RenderTone(tone, n, superHq);
-    RenderNoise(n, superHq);
+        RenderTone(tone, n, steps);
+    RenderNoise(n, steps);
     PsgSamplesDone += static_cast<int32_t>(n);
 }
 
