@@ -76,7 +76,7 @@ uint32_t UniformSamples(uint32_t phase, uint32_t step, uint32_t bit, uint32_t pe
 
 // The square wave holds its level for runs of samples: each run is added at once; a sample in which the
 // level changes sums its sub-steps one by one.
-void RenderTone(int tone, uint32_t count, const Steps& k) {
+template <const Steps& k> void RenderTone(int tone, uint32_t count) {
     const uint32_t period = TonePeriod(tone);
     const uint32_t step = period <= 8 ? 0 : PsgStepTable[period];
     const int32_t amp = PsgVolumeTable[PsgRegisters.Registers[tone * 2 + 1] & 0xF];
@@ -86,26 +86,28 @@ void RenderTone(int tone, uint32_t count, const Steps& k) {
     ChannelSides(tone, left, right);
     int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
     for (uint32_t i = 0; i < count;) {
-        const uint32_t uniform = UniformSamples(phase, step, k.toneBit, k.perSample, count - i);
-        if (uniform > 0) {
-            AddRun(acc + 2 * i, uniform, (phase & k.toneBit) ? -amp * 65536 : amp * 65536, left, right);
-            phase += uniform * k.perSample * step;
-            i += uniform;
-            continue;
-        }
+        // One sample step by step, then the samples after it that keep its last level.
         int32_t sum = 0;
         for (uint32_t sub = 0; sub < k.perSample; ++sub) {
             phase += step;
             sum += (phase & k.toneBit) ? -amp * k.weight : amp * k.weight;
         }
-        AddRun(acc + 2 * i, 1, sum, left, right);
-        ++i;
+        const uint32_t uniform = UniformSamples(phase, step, k.toneBit, k.perSample, count - i - 1);
+        const int32_t level = (phase & k.toneBit) ? -amp * 65536 : amp * 65536;
+        phase += uniform * k.perSample * step;
+        if (sum == level) {
+            AddRun(acc + 2 * i, uniform + 1, level, left, right);
+        } else {
+            AddRun(acc + 2 * i, 1, sum, left, right);
+            AddRun(acc + 2 * (i + 1), uniform, level, left, right);
+        }
+        i += uniform + 1;
     }
 }
 
 // The output changes only when the phase passes the noise bit and the register shifts: each run between
 // two shifts is added at once; a sample in which the register shifts sums its sub-steps one by one.
-void RenderNoise(uint32_t count, const Steps& k) {
+template <const Steps& k> void RenderNoise(uint32_t count) {
     const uint8_t control = PsgRegisters.Registers[6];
     static constexpr uint32_t kRatePeriods[3] = {0x10, 0x20, 0x40};
     const uint32_t period = (control & 3) == 3 ? TonePeriod(2) : kRatePeriods[control & 3];
@@ -118,15 +120,8 @@ void RenderNoise(uint32_t count, const Steps& k) {
     ChannelSides(3, left, right);
     int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
     for (uint32_t i = 0; i < count;) {
-        // A phase that holds the noise bit already shifts at its next step.
-        const uint32_t uniform =
-            (phase & k.noiseBit) ? 0 : UniformSamples(phase, step, k.noiseBit, k.perSample, count - i);
-        if (uniform > 0) {
-            if (shift & 1) AddRun(acc + 2 * i, uniform, amp * 65536, left, right);
-            phase += uniform * k.perSample * step;
-            i += uniform;
-            continue;
-        }
+        // One sample step by step, then the samples after it in which the register does not shift (the
+        // phase is below the noise bit after a step).
         int32_t sum = 0;
         for (uint32_t sub = 0; sub < k.perSample; ++sub) {
             phase += step;
@@ -136,8 +131,11 @@ void RenderNoise(uint32_t count, const Steps& k) {
             }
             if (shift & 1) sum += amp * k.weight;
         }
+        const uint32_t uniform = UniformSamples(phase, step, k.noiseBit, k.perSample, count - i - 1);
+        phase += uniform * k.perSample * step;
         if (sum != 0) AddRun(acc + 2 * i, 1, sum, left, right);
-        ++i;
+        if (shift & 1) AddRun(acc + 2 * (i + 1), uniform, amp * 65536, left, right);
+        i += uniform + 1;
     }
 }
 } // namespace
@@ -190,10 +188,15 @@ void PsgCatchUp() {
     if (n == 0) return;
     PsgStretchLength = n;
     std::fill_n(PsgAccumBuffer + PsgSamplesDone * 2, n * 2, 0);
-    const Steps& steps = (SoundSuperHQ & 1) ? kSuperHqSteps : kPlainSteps;
-    for (int tone = 0; tone < 3; ++tone)
-        RenderTone(tone, n, steps);
-    RenderNoise(n, steps);
+    if (SoundSuperHQ & 1) {
+        for (int tone = 0; tone < 3; ++tone)
+            RenderTone<kSuperHqSteps>(tone, n);
+        RenderNoise<kSuperHqSteps>(n);
+    } else {
+        for (int tone = 0; tone < 3; ++tone)
+            RenderTone<kPlainSteps>(tone, n);
+        RenderNoise<kPlainSteps>(n);
+    }
     PsgSamplesDone += static_cast<int32_t>(n);
 }
 

@@ -57,11 +57,37 @@ void UpdateChannelSteps(int ch) {
     }
 }
 
-// Runs the envelope over the stretch into the attenuation buffer, the counter advancing before each sample.
-// Returns true, leaving the buffer alone, when the attenuation holds one value over the whole stretch (a
-// state whose increment is 0 and that does not end): that value is then in constantAttenuation.
-uint32_t constantAttenuation;
-bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
+// How an operator's attenuation runs over a stretch: one value throughout (a state whose increment is 0
+// and that does not end); a decay, sustain or release that lasts the whole stretch, whose attenuation
+// the phase loop takes from the counter as it goes, in the same pass; or, where the envelope changes
+// state or is attacking, from the attenuation buffer that RunEnvelope has filled.
+enum class EnvelopeForm { kSteady, kLinear, kBuffer };
+
+// The attenuation of successive samples: Next is called once per sample, in order.
+struct EnvelopeRun {
+    uint32_t counter; // kSteady: the attenuation; kLinear: the counter before the stretch
+    uint32_t inc;     // kLinear: the counter's increment per sample
+    uint32_t level;   // kLinear: the total-level offset
+};
+EnvelopeRun envelopeRun;
+
+template <EnvelopeForm kForm> struct Attenuations {
+    EnvelopeRun run;
+    [[gnu::always_inline]] uint32_t Next(uint32_t i) {
+        if constexpr (kForm == EnvelopeForm::kSteady) {
+            return run.counter;
+        } else if constexpr (kForm == EnvelopeForm::kLinear) {
+            run.counter += run.inc;
+            return (run.counter >> 20) + run.level;
+        } else {
+            return attenuation[i];
+        }
+    }
+};
+
+// Runs the envelope over the stretch, the counter advancing before each sample, and says how the phase
+// loop takes the attenuation (envelopeRun holds what it needs); only the buffer form fills the buffer.
+EnvelopeForm RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
     const uint32_t ks = op.KeyScale;
     const uint32_t attackInc = Ym2612AttackIncrements[std::min<uint32_t>(2 * (slotRegs[0x50] & 31) + ks, 63)];
     const uint32_t decayInc = Ym2612DecayIncrements[std::min<uint32_t>(2 * (slotRegs[0x60] & 31) + ks, 63)];
@@ -79,8 +105,8 @@ bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
                         (state == kYm2612Sustain && sustainInc == 0) ||
                         (state == kYm2612Release && releaseInc == 0);
     if (steady) {
-        constantAttenuation = (counter >> 20) + totalLevel;
-        return true;
+        envelopeRun = {(counter >> 20) + totalLevel, 0, 0};
+        return EnvelopeForm::kSteady;
     }
     uint32_t i = 0;
     // Each state runs in a tight loop until it ends; the sample at which it ends is produced by the next.
@@ -91,6 +117,18 @@ bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
         const uint64_t steps = inc == 0 ? n : (limit - counter) / inc;
         return static_cast<uint32_t>(std::min<uint64_t>(steps, n - i));
     };
+    // A decay, sustain or release that lasts the whole stretch runs in the phase loop's pass.
+    const uint32_t linearInc = state == kYm2612Decay     ? decayInc
+                               : state == kYm2612Sustain ? sustainInc
+                                                         : releaseInc;
+    const uint32_t linearSteps = state == kYm2612Decay
+                                     ? (sustainLevel == 0 ? 0 : stepsBelow(sustainLevel - 1, decayInc))
+                                     : stepsBelow(0xFFFFFFFF, linearInc);
+    if ((state == kYm2612Decay || state == kYm2612Sustain || state == kYm2612Release) && linearSteps == n) {
+        envelopeRun = {counter, linearInc, totalLevel};
+        op.EnvelopeCounter = counter + n * linearInc;
+        return EnvelopeForm::kLinear;
+    }
     while (i < n) {
         if (state == kYm2612Attack) {
             if (attackInc == 0) {
@@ -137,20 +175,13 @@ bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
     std::fill(attenuation + i, attenuation + n, kSilent); // silent for the rest of the stretch
     op.EnvelopeCounter = counter;
     op.EnvelopeState = state;
-    return false;
+    return EnvelopeForm::kBuffer;
 }
 
-// The attenuation of sample i: from the buffer, or the one value of a steady envelope.
-template <bool kSteady> inline uint32_t AttenuationAt(uint32_t i) {
-    if constexpr (kSteady)
-        return constantAttenuation;
-    else
-        return attenuation[i];
-}
-
-template <bool kAdd, bool kModulated, bool kSteady>
+template <bool kAdd, bool kModulated, EnvelopeForm kForm>
 void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) {
     const int32_t* amp = Ym2612AttenuationTable;
+    Attenuations<kForm> envelope{envelopeRun};
     uint32_t phase = op.Phase;
     const uint32_t inc = op.PhaseIncrement;
     uint32_t i = 0;
@@ -170,7 +201,7 @@ void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) 
                     p, _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mod + i)), 1));
             const __m128i position = _mm_and_si128(_mm_srli_epi32(p, 16), positionMask);
             const auto sample = [&](unsigned at, uint32_t j) {
-                const int32_t s = amp[Ym2612SineTable[at] + AttenuationAt<kSteady>(j)];
+                const int32_t s = amp[Ym2612SineTable[at] + envelope.Next(j)];
                 if constexpr (kAdd)
                     out[j] += s;
                 else
@@ -188,7 +219,7 @@ void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) 
     for (; i < n; ++i) {
         uint32_t p = phase;
         if constexpr (kModulated) p += static_cast<uint32_t>(mod[i]) << 1;
-        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + AttenuationAt<kSteady>(i)];
+        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + envelope.Next(i)];
         phase += inc;
         if constexpr (kAdd)
             out[i] += s;
@@ -199,9 +230,10 @@ void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) 
 }
 
 // S1 modulated by the mean of its last two outputs.
-template <bool kAdd, bool kSteady>
+template <bool kAdd, EnvelopeForm kForm>
 void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uint32_t n) {
     const int32_t* amp = Ym2612AttenuationTable;
+    Attenuations<kForm> envelope{envelopeRun};
     uint32_t phase = op.Phase;
     const uint32_t inc = op.PhaseIncrement;
     int32_t h0 = history[0], h1 = history[1];
@@ -209,7 +241,7 @@ void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uin
     for (uint32_t i = 0; i < n; ++i) {
         const int32_t m = (h0 + h1) >> shift;
         const uint32_t p = phase + (static_cast<uint32_t>(m) << 1);
-        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + AttenuationAt<kSteady>(i)];
+        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + envelope.Next(i)];
         phase += inc;
         h1 = h0;
         h0 = s;
@@ -223,14 +255,19 @@ void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uin
     history[1] = h1;
 }
 
-template <bool kSteady>
+template <EnvelopeForm kForm>
 void RunPhaseOf(Ym2612Operator& op, const int32_t* mod, int32_t* out, bool add, uint32_t n) {
     if (mod)
-        add ? RunPhase<true, true, kSteady>(op, mod, out, n)
-            : RunPhase<false, true, kSteady>(op, mod, out, n);
+        add ? RunPhase<true, true, kForm>(op, mod, out, n) : RunPhase<false, true, kForm>(op, mod, out, n);
     else
-        add ? RunPhase<true, false, kSteady>(op, nullptr, out, n)
-            : RunPhase<false, false, kSteady>(op, nullptr, out, n);
+        add ? RunPhase<true, false, kForm>(op, nullptr, out, n)
+            : RunPhase<false, false, kForm>(op, nullptr, out, n);
+}
+
+template <EnvelopeForm kForm>
+void RunFeedbackOf(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, bool add, uint32_t n) {
+    add ? RunFeedback<true, kForm>(op, history, fb, out, n)
+        : RunFeedback<false, kForm>(op, history, fb, out, n);
 }
 
 enum class Into { Write, Add };
@@ -245,7 +282,7 @@ void RenderOperator(int ch, int slot, const int32_t* mod, int32_t* out, Into int
         if (into == Into::Write) std::fill(out, out + n, 0);
         return;
     }
-    const bool steady = RunEnvelope(op, regs + kSlotOffset[slot], n);
+    const EnvelopeForm form = RunEnvelope(op, regs + kSlotOffset[slot], n);
     const bool add = into == Into::Add;
     if (slot == 0) {
         int32_t* history = Ym2612FeedbackHistory[ch];
@@ -253,19 +290,25 @@ void RenderOperator(int ch, int slot, const int32_t* mod, int32_t* out, Into int
         if (fb == 0) {
             history[0] = history[1] = 0;
         } else {
-            if (steady)
-                add ? RunFeedback<true, true>(op, history, fb, out, n)
-                    : RunFeedback<false, true>(op, history, fb, out, n);
-            else
-                add ? RunFeedback<true, false>(op, history, fb, out, n)
-                    : RunFeedback<false, false>(op, history, fb, out, n);
+            switch (form) {
+            case EnvelopeForm::kSteady:
+                RunFeedbackOf<EnvelopeForm::kSteady>(op, history, fb, out, add, n);
+                break;
+            case EnvelopeForm::kLinear:
+                RunFeedbackOf<EnvelopeForm::kLinear>(op, history, fb, out, add, n);
+                break;
+            case EnvelopeForm::kBuffer:
+                RunFeedbackOf<EnvelopeForm::kBuffer>(op, history, fb, out, add, n);
+                break;
+            }
             return;
         }
     }
-    if (steady)
-        RunPhaseOf<true>(op, mod, out, add, n);
-    else
-        RunPhaseOf<false>(op, mod, out, add, n);
+    switch (form) {
+    case EnvelopeForm::kSteady: RunPhaseOf<EnvelopeForm::kSteady>(op, mod, out, add, n); break;
+    case EnvelopeForm::kLinear: RunPhaseOf<EnvelopeForm::kLinear>(op, mod, out, add, n); break;
+    case EnvelopeForm::kBuffer: RunPhaseOf<EnvelopeForm::kBuffer>(op, mod, out, add, n); break;
+    }
 }
 
 // The channel's four operators by its algorithm into channelBuffer.
