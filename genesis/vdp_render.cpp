@@ -1,6 +1,7 @@
 // The VDP's line renderer: planes B and A with their scroll modes, the window, the plane merge and the
 // left-column blank, the head word, and the ends of lines and the border lines around a short display.
 // Pixels are 8-bit colour indices; the host turns them into colours through the colour table.
+#include <bit>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -42,23 +43,6 @@ void DrawWindowCells(uint8_t* layer, int width, int first, int last, unsigned li
     VdpDrawCells(layer, width, 8 * first, static_cast<unsigned>(first), last - first, run, kNormalCells);
 }
 
-// Two-cell vertical scroll: pairs of cells from 16 pixels left of the line, each pair scrolled by its
-// VSRAM pair (plane A the even word, plane B the odd one); the partly visible pair at the left edge
-// repeats pair 0.
-void DrawTwoCellColumns(uint8_t* layer, int width, uint16_t h, uint32_t base, unsigned vsramWord,
-                        unsigned line) {
-    const unsigned mask = static_cast<unsigned>(P.PlaneColumns) - 1;
-    unsigned column = (0u - 2u * (h >> 4) - 2u) & mask;
-    int x = (h & 15) - 16;
-    const int pairs = width / 16 + 1;
-    for (int j = 0; j < pairs; ++j, x += 16, column = (column + 2) & mask) {
-        const unsigned pair = j == 0 ? 0 : static_cast<unsigned>(j) - 1;
-        const uint16_t v = static_cast<uint16_t>(ReadBe16(&Vsram[4 * pair + 2 * vsramWord]) + line);
-        VdpDrawCells(layer, width, x, column, 2, VdpPlaneRun(base, v, P.PlaneHeightMask, kNormalCells),
-                     kNormalCells);
-    }
-}
-
 } // namespace
 
 bool VdpCursorTarget(VdpLineTarget& target) {
@@ -77,26 +61,103 @@ VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const Vdp
             static_cast<unsigned>(P.PlaneColumns) - 1, v & ((1u << shape.rowShift) - 1)};
 }
 
-void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
-                  const VdpCellShape& shape) {
-    const unsigned lastRow = (1u << shape.rowShift) - 1;
-    const unsigned patternMask = shape.patternMask, patternShift = shape.patternShift;
-    const unsigned columnMask = run.columnMask, patternRow = run.patternRow;
+namespace {
+
+// What the top five bits of a name-table entry (priority, palette, vertical and horizontal flip) ask of
+// a cell: the attribute mask in all eight bytes, the XOR that turns a pattern row's offset into that of
+// the mirrored row, and for a mirrored cell the rotation that brings the second pair of pattern bytes
+// first and the second half of PatternExpandTable's entries, which hold each group of four reversed.
+struct CellKind {
+    uint64_t mask;
+    const uint8_t* expand;
+    uint64_t rowXor; // as wide as the offsets it changes, which then need no widening
+    uint32_t rotation;
+    uint32_t padding; // a power-of-two size makes the index a shift
+};
+static_assert(sizeof(CellKind) == 32);
+
+// The kinds of one cell shape; rebuilt whenever the attribute masks of VdpRenderParams differ from the
+// ones they were made of.
+template <unsigned RowShift> struct CellKinds {
+    uint64_t madeOf = 0;
+    bool made = false;
+    CellKind kind[32];
+
+    const CellKind* Current() {
+        uint64_t masks;
+        std::memcpy(&masks, P.AttributeMasks, 8);
+        if (!made || masks != madeOf) {
+            made = true;
+            madeOf = masks;
+            for (unsigned k = 0; k < 32; ++k) {
+                const bool hflip = k & 1, vflip = k & 2;
+                kind[k].mask = P.AttributeMasks[k >> 2] * 0x0101010101010101ull;
+                kind[k].expand = PatternExpandTable[0] + (hflip ? 4 : 0);
+                kind[k].rowXor = vflip ? 4 * ((1u << RowShift) - 1) : 0;
+                kind[k].rotation = hflip ? 16 : 0;
+            }
+        }
+        return kind;
+    }
+};
+
+template <unsigned RowShift> const CellKind* KindsOfShape() {
+    static CellKinds<RowShift> kinds;
+    return kinds.Current();
+}
+
+// The eight layer pixels of the cell of name-table entry `entry`, pattern row offset `rowOffset`
+// (before vertical flip), as one 64-bit word: a lookup in PatternExpandTable per four pixels and one AND
+// with the attribute's mask in all eight bytes.
+template <unsigned PatternShift, unsigned PatternMask>
+[[gnu::always_inline]] inline uint64_t CellPixels(const CellKind* kind, const uint8_t* vram,
+                                                  uint64_t rowOffset, unsigned entry) {
+    static_assert(std::endian::native == std::endian::little);
+    // The highest pattern row of the highest pattern lies inside VRAM: no wrap is needed.
+    static_assert(((PatternMask << PatternShift) + (1u << PatternShift)) <= 0x10000);
+    const CellKind& k = kind[entry >> 11];
+    const size_t offset = ((entry & PatternMask) << PatternShift) + (rowOffset ^ k.rowXor);
+    uint32_t pattern;
+    std::memcpy(&pattern, &vram[offset], 4);
+    pattern = std::rotl(pattern, static_cast<int>(k.rotation));
+    uint32_t left, right;
+    std::memcpy(&left, k.expand + 8 * static_cast<size_t>(pattern & 0xFFFF), 4);
+    std::memcpy(&right, k.expand + 8 * static_cast<size_t>(pattern >> 16), 4);
+    return (left | static_cast<uint64_t>(right) << 32) & k.mask;
+}
+
+// A cell's pixels at x, of which only those inside the line are kept.
+inline void StoreCell(uint8_t* layer, int width, int x, uint64_t pixels) {
+    if (x >= 0 && x + 8 <= width) {
+        std::memcpy(layer + x, &pixels, 8);
+        return;
+    }
+    if (x <= -8 || x >= width) return;
+    uint8_t cell[8];
+    std::memcpy(cell, &pixels, 8);
+    const int from = x < 0 ? -x : 0;
+    const int to = x + 8 > width ? width - x : 8;
+    std::memcpy(layer + x + from, cell + from, static_cast<size_t>(to - from));
+}
+
+// Cells of one shape, each made by CellPixels and stored at once. Inside the line the name-table
+// entries are read through a pointer for as long as the columns neither wrap at the plane's width nor
+// at the end of VRAM.
+template <unsigned RowShift, unsigned PatternShift, unsigned PatternMask>
+void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run) {
+    const CellKind* const kind = KindsOfShape<RowShift>();
+    const uint8_t* const vram = Vram;
+    const unsigned columnMask = run.columnMask;
     const uint32_t rowBase = run.rowBase;
-    const auto entryAt = [&](unsigned c) { return ReadBe16(&Vram[(rowBase + 2 * c) & 0xFFFE]); };
-    const auto offsetOf = [&](unsigned entry) {
-        const unsigned row = (entry & kVflip) ? lastRow - patternRow : patternRow;
-        return ((entry & patternMask) << patternShift) + 4 * row;
+    const uint64_t rowOffset = 4 * run.patternRow;
+    const auto cellOf = [&](unsigned entry) {
+        return CellPixels<PatternShift, PatternMask>(kind, vram, rowOffset, entry);
     };
+    const auto cellAt = [&](unsigned c) { return cellOf(ReadBe16(&vram[(rowBase + 2 * c) & 0xFFFE])); };
     // The partly visible cell at either edge keeps only its pixels inside the line.
     const auto edgeCell = [&](unsigned c) {
         if (x <= -8 || x >= width) return;
-        const unsigned entry = entryAt(c);
-        uint8_t cell[8];
-        VdpExpandCellRow(cell, offsetOf(entry), entry);
-        const int from = x < 0 ? -x : 0;
-        const int to = x + 8 > width ? width - x : 8;
-        std::memcpy(layer + x + from, cell + from, static_cast<size_t>(to - from));
+        StoreCell(layer, width, x, cellAt(c));
     };
     int i = 0;
     for (; i < cells && x < 0; ++i, x += 8, column = (column + 1) & columnMask)
@@ -104,13 +165,82 @@ void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, 
     // The cells wholly inside the line, without edge tests.
     int inside = (width - x) / 8;
     if (inside > cells - i) inside = cells - i;
-    for (uint8_t* out = layer + x; inside > 0; --inside, ++i, x += 8, out += 8) {
-        const unsigned entry = entryAt(column);
-        VdpExpandCellRow(out, offsetOf(entry), entry);
-        column = (column + 1) & columnMask;
+    uint8_t* out = layer + x;
+    i += inside;
+    x += 8 * inside;
+    while (inside > 0) {
+        // A stretch of columns whose entries lie one after the other in VRAM.
+        const uint32_t address = (rowBase + 2 * column) & 0xFFFE;
+        int run = static_cast<int>(columnMask - column) + 1;
+        const int toVramEnd = static_cast<int>((0x10000 - address) / 2);
+        if (run > toVramEnd) run = toVramEnd;
+        if (run > inside) run = inside;
+        const uint8_t* entry = &vram[address];
+#pragma GCC unroll 8
+        for (const uint8_t* const end = entry + 2 * run; entry != end; entry += 2, out += 8) {
+            const uint64_t pixels = cellOf(static_cast<unsigned>(entry[0]) << 8 | entry[1]);
+            std::memcpy(out, &pixels, 8);
+        }
+        inside -= run;
+        column = (column + static_cast<unsigned>(run)) & columnMask;
     }
     for (; i < cells; ++i, x += 8, column = (column + 1) & columnMask)
         edgeCell(column);
+}
+
+// Two-cell vertical scroll: pairs of cells from 16 pixels left of the line, each pair scrolled by its
+// VSRAM pair (plane A the even word, plane B the odd one); the partly visible pair at the left edge
+// repeats pair 0. Each pair takes its own name-table row and pattern row; the cells are made as the
+// other plane rows make them.
+void DrawTwoCellColumns(uint8_t* layer, int width, uint16_t h, uint32_t base, unsigned vsramWord,
+                        unsigned line) {
+    const CellKind* const kind = KindsOfShape<kNormalCells.rowShift>();
+    // The plane's shape in locals: stores into the layer would otherwise reload them for every pair.
+    const uint8_t* const vram = Vram;
+    const uint8_t* const vsram = Vsram;
+    const unsigned mask = static_cast<unsigned>(P.PlaneColumns) - 1;
+    const uint32_t heightMask = P.PlaneHeightMask;
+    const uint32_t rowBytes = 2u * static_cast<uint32_t>(P.PlaneRowCells);
+    const unsigned first = (0u - 2u * (h >> 4) - 2u) & mask;
+    const int x0 = (h & 15) - 16; // from -16 to -1
+    const int pairs = width / 16 + 1;
+    for (int j = 0; j < pairs; ++j) {
+        // Pair 0 repeats VSRAM pair 0; pair j > 0 takes VSRAM pair j - 1.
+        const unsigned p = j == 0 ? 0 : static_cast<unsigned>(j) - 1;
+        const uint16_t v = static_cast<uint16_t>(ReadBe16(&vsram[4 * p + 2 * vsramWord]) + line);
+        // The run of VdpPlaneRun for this pair's row.
+        const uint32_t rowBase = base + ((v & heightMask) >> kNormalCells.rowShift) * rowBytes;
+        const uint64_t rowOffset = 4 * (v & 7u);
+        const unsigned column = (first + 2 * static_cast<unsigned>(j)) & mask;
+        const unsigned e0 = ReadBe16(&vram[(rowBase + 2 * column) & 0xFFFE]);
+        const unsigned e1 = ReadBe16(&vram[(rowBase + 2 * ((column + 1) & mask)) & 0xFFFE]);
+        const uint64_t left =
+            CellPixels<kNormalCells.patternShift, kNormalCells.patternMask>(kind, vram, rowOffset, e0);
+        const uint64_t right =
+            CellPixels<kNormalCells.patternShift, kNormalCells.patternMask>(kind, vram, rowOffset, e1);
+        const int x = x0 + 16 * j;
+        // The first pair starts left of the line and the last one runs past its end; those between lie
+        // wholly inside.
+        if (j > 0 && j < pairs - 1) {
+            std::memcpy(layer + x, &left, 8);
+            std::memcpy(layer + x + 8, &right, 8);
+        } else {
+            StoreCell(layer, width, x, left);
+            StoreCell(layer, width, x + 8, right);
+        }
+    }
+}
+
+} // namespace
+
+void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+                  const VdpCellShape& shape) {
+    if (shape.rowShift == kNormalCells.rowShift)
+        DrawCellsOfShape<kNormalCells.rowShift, kNormalCells.patternShift, kNormalCells.patternMask>(
+            layer, width, x, column, cells, run);
+    else
+        DrawCellsOfShape<kInterlaceCells.rowShift, kInterlaceCells.patternShift, kInterlaceCells.patternMask>(
+            layer, width, x, column, cells, run);
 }
 
 void VdpDrawPlaneRow(uint8_t* layer, int width, uint16_t v, uint16_t h, uint32_t base, uint32_t heightMask,
@@ -127,31 +257,75 @@ void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB) {
     hB = ReadBe16(&Vram[a + 2]);
 }
 
-void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
-    // Sixteen pixels at a time, with the rule of PlaneMergeTable spelt out lane by lane: the pixel of
-    // the higher-priority plane shows when opaque, else the other; equal priorities favour plane A.
-    // The bank bits are 0x80 where an opaque high-priority pixel (or either pixel of two high ones)
-    // shows, 0x40 where the planes' priorities differ and the low one shows; a transparent result keeps
-    // only them.
-    using Bytes = uint8_t __attribute__((vector_size(16)));
-    const auto set = [](const Bytes& condition) { return reinterpret_cast<const Bytes&>(condition); };
-    for (int x = 0; x < width; x += 16) {
+namespace {
+
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+
+// Merges `width` pixels (a multiple of the vector size), a vector at a time, with the rule of
+// PlaneMergeTable spelt out lane by lane: the pixel of the higher-priority plane shows when opaque, else
+// the other; equal priorities favour plane A. The bank bits are 0x80 where both planes are high or a
+// high pixel is opaque, 0x40 where the priorities differ and the high pixel is transparent; a
+// transparent result keeps only them. The masks are kept as "transparent" and "high" lanes, which is
+// what the byte comparisons give. Always inlined, so that each caller's instruction set decides how
+// wide it runs.
+template <typename Bytes>
+[[gnu::always_inline]] inline void MergePlaneLanes(uint8_t* pixels, uint8_t* aLayer, int width) {
+    constexpr int kLanes = sizeof(Bytes);
+    const Bytes zero = {}, priority = zero + 0x40, colour = zero + 0x0F, free = zero + kFree;
+    for (int x = 0; x < width; x += kLanes) {
         Bytes a, b;
-        std::memcpy(&a, aLayer + x, 16);
-        std::memcpy(&b, pixels + x, 16);
-        const Bytes aOpaque = set((a & 0x0F) != 0), bOpaque = set((b & 0x0F) != 0);
-        const Bytes aHigh = set((a & 0x40) != 0), bHigh = set((b & 0x40) != 0);
+        std::memcpy(&a, aLayer + x, kLanes);
+        std::memcpy(&b, pixels + x, kLanes);
+        const Bytes aClear = reinterpret_cast<Bytes>((a & colour) == zero);
+        const Bytes bClear = reinterpret_cast<Bytes>((b & colour) == zero);
+        const Bytes aHigh = reinterpret_cast<Bytes>((a & priority) == priority);
+        const Bytes bHigh = reinterpret_cast<Bytes>((b & priority) == priority);
         const Bytes onlyB = bHigh & ~aHigh;
-        const Bytes takeA = (aOpaque & ~onlyB) | (~bOpaque & onlyB);
-        const Bytes shown = (a & takeA) | (b & ~takeA);
-        const Bytes same = ~(aHigh ^ bHigh);
-        const Bytes highOpaque = (aHigh & aOpaque) | (bHigh & bOpaque);
-        const Bytes banks = (same & aHigh & 0x80) | (~same & ((highOpaque & 0x80) | (~highOpaque & 0x40)));
-        const Bytes merged = (shown & 0x3F & set((shown & 0x0F) != 0)) | banks;
-        std::memcpy(pixels + x, &merged, 16);
-        const Bytes free = Bytes{} + kFree;
-        std::memcpy(aLayer + x, &free, 16);
+        const Bytes takeB = (onlyB & ~bClear) | (aClear & ~onlyB);
+        const Bytes shown = a ^ ((a ^ b) & takeB);
+        const Bytes shownClear = reinterpret_cast<Bytes>((shown & colour) == zero);
+        const Bytes highOpaque = (aHigh & ~aClear) | (bHigh & ~bClear);
+        const Bytes bank80 = (aHigh & bHigh) | highOpaque;
+        const Bytes bank40 = (aHigh ^ bHigh) & ~highOpaque;
+        const Bytes merged = ((shown & 0x3F) & ~shownClear) | (bank80 & 0x80) | (bank40 & 0x40);
+        std::memcpy(pixels + x, &merged, kLanes);
+        std::memcpy(aLayer + x, &free, kLanes);
     }
+}
+
+} // namespace
+
+void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width) {
+    MergePlaneLanes<Bytes16>(pixels, aLayer, width);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void VdpMergePlanesThirtyTwo(uint8_t* pixels, uint8_t* aLayer, int width) {
+    const int wide = width & ~31;
+    MergePlaneLanes<Bytes32>(pixels, aLayer, wide);
+    MergePlaneLanes<Bytes16>(pixels + wide, aLayer + wide, width - wide);
+}
+#endif
+
+namespace {
+bool DetectAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init(); // may run before the library's own start-up code has
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+} // namespace
+
+const bool VdpAvx2 = DetectAvx2();
+
+void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (VdpHostHasAvx2()) return VdpMergePlanesThirtyTwo(pixels, aLayer, width);
+#endif
+    VdpMergePlanesSixteen(pixels, aLayer, width);
 }
 
 void VdpFinishLine(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {

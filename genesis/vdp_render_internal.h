@@ -41,26 +41,6 @@ struct VdpCellRun {
 // The run of plane row v (the plane's vertical coordinate) of the plane at base.
 VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const VdpCellShape& shape);
 
-// Eight layer pixels of one cell row from the four pattern bytes at Vram offset patternOffset (a
-// multiple of 4), with the flip, palette and priority of the name-table-style attribute word.
-inline void VdpExpandCellRow(uint8_t* dst, uint32_t patternOffset, unsigned attribute) {
-    const uint8_t* pattern = &Vram[patternOffset & 0xFFFC];
-    const unsigned first = pattern[0] | pattern[1] << 8;
-    const unsigned second = pattern[2] | pattern[3] << 8;
-    const uint32_t mask = VdpRenderParams.AttributeMasks[(attribute >> 13) & 7] * 0x01010101u;
-    // A mirrored cell shows the second pair of bytes first, each group reversed.
-    const bool flip = (attribute & 0x0800) != 0;
-    const uint8_t* left = PatternExpandTable[flip ? second : first] + (flip ? 4 : 0);
-    const uint8_t* right = PatternExpandTable[flip ? first : second] + (flip ? 4 : 0);
-    uint32_t l, r;
-    std::memcpy(&l, left, 4);
-    std::memcpy(&r, right, 4);
-    l &= mask;
-    r &= mask;
-    std::memcpy(dst, &l, 4);
-    std::memcpy(dst + 4, &r, 4);
-}
-
 // Draws `cells` cells of the run, from name-table column `column` at line position x on. Cells may
 // start left of the line or run past its end: only the pixels from 0 to width - 1 are written.
 void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
@@ -75,7 +55,19 @@ void VdpHScrollWords(unsigned line, uint16_t& hA, uint16_t& hB);
 
 // Merges plane A's layer into plane B's, `width` pixels (a multiple of 16), as PlaneMergeTable[a << 8 | b]
 // does pixel by pixel, and marks every position of plane A's row free for the sprites.
+// It runs thirty-two pixels at a time where the host has the instructions for it (AVX2), else sixteen;
+// both forms are reachable on their own for the tests (the wide one only where the host has it).
 void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width);
+void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width);
+#if defined(__x86_64__) || defined(__i386__)
+void VdpMergePlanesThirtyTwo(uint8_t* pixels, uint8_t* aLayer, int width);
+#endif
+
+// Whether the host runs AVX2, which the thirty-two-pixel forms of the merges need; found at start-up.
+extern const bool VdpAvx2;
+inline bool VdpHostHasAvx2() {
+    return VdpAvx2;
+}
 
 // Merges the planes, blanks the left column when asked, draws the sprites on the line (lineY is the
 // line in sprite coordinates, yMask the bits of a sprite's vertical position) and writes the head word.
@@ -85,6 +77,10 @@ void VdpFinishLine(const VdpLineTarget& target, unsigned lineY, unsigned yMask, 
 // (shadow and highlight off), where the occupancy row marks them free, and takes those positions;
 // returns whether an opaque sprite pixel met a taken position.
 bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row);
+#if defined(__x86_64__) || defined(__i386__)
+// The same for thirty-two pixels; only where VdpHostHasAvx2.
+bool VdpMergeSpriteThirtyTwo(uint8_t* pixels, uint8_t* free, const uint8_t* row);
+#endif
 
 // Walks the sprite list for one line and merges the sprites into target.
 void VdpDrawSprites(const VdpLineTarget& target, unsigned lineY, unsigned yMask, const VdpCellShape& shape);

@@ -2,6 +2,7 @@
 // masking rule and the overflow flag, and the merge of each sprite row over the planes with the
 // occupancy row that decides which sprite keeps a position and raises the collision flag.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -20,11 +21,13 @@ constexpr int kMaxSpriteCells = 4;
 
 // Merges the first `pixels` pixels of a sprite row at line position q0 on. The first sprite to put an
 // opaque pixel on a position keeps it; later ones only raise the collision flag there. Returns whether a
-// collision was seen.
+// collision was seen. The thirty-two bytes after the row's `pixels` are 0 (transparent), so that a
+// last stretch of fewer than sixteen (or thirty-two) pixels inside the line merges as a whole vector.
 bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int q0, const uint8_t* table) {
     const int from = q0 < 0 ? -q0 : 0;
     const int to = q0 + pixels > t.width ? t.width - q0 : pixels;
     const int count = to - from;
+    if (count <= 0) return false; // wholly outside the line
     uint8_t* const pixelsAt = t.pixels + (q0 + from);
     uint8_t* const freeAt = t.aLayer + (q0 + from);
     row += from;
@@ -34,8 +37,15 @@ bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int 
         // Without shadow and highlight, sixteen pixels at a time, with the rule of SpriteMergeTable for
         // an opaque sprite pixel spelt out: it shows, unless the line's pixel is opaque and of a high
         // plane while the sprite pixel is of a low sprite (palette and priority bits clear).
+#if defined(__x86_64__) || defined(__i386__)
+        // A whole row at once where the host can and the thirty-two positions lie inside the line.
+        if (count <= 32 && q0 + from + 32 <= t.width && VdpHostHasAvx2())
+            return VdpMergeSpriteThirtyTwo(pixelsAt, freeAt, row);
+#endif
         for (; i + 16 <= count; i += 16)
             collision |= VdpMergeSpriteSixteen(pixelsAt + i, freeAt + i, row + i);
+        if (i < count && q0 + from + i + 16 <= t.width)
+            return collision | VdpMergeSpriteSixteen(pixelsAt + i, freeAt + i, row + i);
     }
     for (; i < count; ++i) {
         const unsigned s = row[i];
@@ -48,6 +58,35 @@ bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int 
         }
     }
     return collision;
+}
+
+// The sprite row of `cells` cells whose first pattern row is at VRAM offset `first`, the cells'
+// patterns `columnStep` bytes apart: each cell's eight layer pixels made as one 64-bit word (a lookup in
+// PatternExpandTable per four pixels, the attribute's mask in all eight bytes). A mirrored sprite is the
+// row reversed as a whole: its cells in the other order, each cell's word byte-swapped.
+void ExpandSpriteRow(uint8_t* pixels, const uint8_t* vram, uint32_t first, uint32_t columnStep, int cells,
+                     unsigned attribute) {
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t mask = VdpRenderParams.AttributeMasks[(attribute >> 13) & 7] * 0x0101010101010101ull;
+    const auto cellAt = [&](int cell) {
+        uint32_t pattern;
+        std::memcpy(&pattern, &vram[(first + static_cast<uint32_t>(cell) * columnStep) & 0xFFFC], 4);
+        uint32_t left, right;
+        std::memcpy(&left, PatternExpandTable[pattern & 0xFFFF], 4);
+        std::memcpy(&right, PatternExpandTable[pattern >> 16], 4);
+        return (left | static_cast<uint64_t>(right) << 32) & mask;
+    };
+    if (attribute & kHflip) {
+        for (int cell = 0; cell < cells; ++cell) {
+            const uint64_t v = __builtin_bswap64(cellAt(cell));
+            std::memcpy(pixels + 8 * (cells - 1 - cell), &v, 8);
+        }
+    } else {
+        for (int cell = 0; cell < cells; ++cell) {
+            const uint64_t v = cellAt(cell);
+            std::memcpy(pixels + 8 * cell, &v, 8);
+        }
+    }
 }
 
 // The list walk of the last line, kept so that a line need not decode the sprite table again: the entries
@@ -72,6 +111,36 @@ struct SpriteChain {
     ChainPosition at[kChainCapacity];
 };
 SpriteChain chain;
+
+// A copy of the stretch of VRAM that holds all of the chain's position, size and link bytes, taken when
+// they were last found unchanged: while VRAM still holds the same stretch, one comparison of it stands
+// for the test of every position. A stretch that wraps at the end of VRAM or is longer than the copy
+// is not kept; then every position is tested.
+constexpr uint32_t kSnapshotCapacity = 8 * 128;
+struct HeadSnapshot {
+    bool valid = false;
+    uint32_t start = 0, length = 0;
+    uint8_t bytes[kSnapshotCapacity];
+};
+HeadSnapshot snapshot;
+
+void TakeSnapshot(const uint8_t* vram) {
+    HeadSnapshot& s = snapshot;
+    uint32_t low = 0xFFFF, high = 0;
+    for (int k = 0; k < chain.length; ++k) {
+        low = std::min(low, chain.at[k].headAddress);
+        high = std::max(high, chain.at[k].headAddress + 4);
+    }
+    s.valid = chain.length > 0 && high - low <= kSnapshotCapacity;
+    if (!s.valid) return;
+    s.start = low;
+    s.length = high - low;
+    std::memcpy(s.bytes, &vram[low], s.length);
+}
+
+bool SnapshotHolds(const uint8_t* vram) {
+    return snapshot.valid && std::memcmp(snapshot.bytes, &vram[snapshot.start], snapshot.length) == 0;
+}
 
 // The chain's positions that lie on each line in sprite coordinates, in chain order, so that a line
 // visits only its own sprites. A sprite's lowest line is at most 1023 + 64; later lines have none.
@@ -125,27 +194,54 @@ void FollowChainFrom(int k, const uint8_t* vram) {
 
 } // namespace
 
-bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
-    using Bytes = uint8_t __attribute__((vector_size(16)));
-    const auto set = [](const auto& condition) { return reinterpret_cast<const Bytes&>(condition); };
+namespace {
+
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+
+// One vector of sprite pixels merged by the rule of SpriteMergeTable for an opaque sprite pixel: it
+// shows, unless the line's pixel is opaque and of a high plane while the sprite pixel is of a low sprite
+// (palette and priority bits clear). Always inlined, so that each caller's instruction set decides how
+// wide it runs.
+template <typename Bytes>
+[[gnu::always_inline]] inline bool MergeSpriteLanes(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    constexpr int kLanes = sizeof(Bytes);
+    const Bytes zero = {};
     Bytes p, f, s;
-    std::memcpy(&p, pixels, 16);
-    std::memcpy(&f, free, 16);
-    std::memcpy(&s, row, 16);
-    const Bytes spriteOpaque = set((s & 0x0F) != 0);
-    const Bytes taken = set(f == 0);
-    const Bytes keepLine = set((p & 0x80) != 0) & set((s & 0xC0) == 0) & set((p & 0x0F) != 0);
+    std::memcpy(&p, pixels, kLanes);
+    std::memcpy(&f, free, kLanes);
+    std::memcpy(&s, row, kLanes);
+    const Bytes spriteOpaque = reinterpret_cast<Bytes>((s & 0x0F) != zero);
+    const Bytes taken = reinterpret_cast<Bytes>(f == zero);
+    const Bytes keepLine = reinterpret_cast<Bytes>((p & 0x80) != zero) &
+                           reinterpret_cast<Bytes>((s & 0xC0) == zero) &
+                           reinterpret_cast<Bytes>((p & 0x0F) != zero);
     const Bytes place = spriteOpaque & ~taken;
     const Bytes merged = (p & keepLine) | (s & ~keepLine);
     const Bytes outPixels = (merged & place) | (p & ~place);
     const Bytes outFree = f & ~place;
-    std::memcpy(pixels, &outPixels, 16);
-    std::memcpy(free, &outFree, 16);
+    std::memcpy(pixels, &outPixels, kLanes);
+    std::memcpy(free, &outFree, kLanes);
     const Bytes collided = spriteOpaque & taken;
-    uint64_t halves[2];
-    std::memcpy(halves, &collided, 16);
-    return (halves[0] | halves[1]) != 0;
+    uint64_t words[kLanes / 8];
+    std::memcpy(words, &collided, kLanes);
+    uint64_t any = 0;
+    for (const uint64_t w : words)
+        any |= w;
+    return any != 0;
 }
+
+} // namespace
+
+bool VdpMergeSpriteSixteen(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    return MergeSpriteLanes<Bytes16>(pixels, free, row);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] bool VdpMergeSpriteThirtyTwo(uint8_t* pixels, uint8_t* free, const uint8_t* row) {
+    return MergeSpriteLanes<Bytes32>(pixels, free, row);
+}
+#endif
 
 void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, const VdpCellShape& shape) {
     const uint8_t* table = (VdpRegisters[12] & 0x08) ? SpriteMergeShadowTable : SpriteMergeTable;
@@ -166,13 +262,17 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
         c = {true, latched, yMask, rowShift, limit, 0, {}};
         FollowChainFrom(0, vram);
         lineSprites.valid = false;
+        snapshot.valid = false;
     }
     // The table bytes the chain came from: where they changed, the chain is followed afresh from there.
-    for (int k = 0; k < c.length; ++k) {
-        if (HeadBytes(vram, c.at[k].headAddress) != c.at[k].headBytes) {
-            FollowChainFrom(k, vram);
-            lineSprites.valid = false;
+    if (!SnapshotHolds(vram)) {
+        for (int k = 0; k < c.length; ++k) {
+            if (HeadBytes(vram, c.at[k].headAddress) != c.at[k].headBytes) {
+                FollowChainFrom(k, vram);
+                lineSprites.valid = false;
+            }
         }
+        TakeSnapshot(vram);
     }
     if (!lineSprites.valid) SortChainByLine();
     // Between two sprites of the line, the walk passes the others: each clears the sprite that came
@@ -211,13 +311,10 @@ void VdpDrawSprites(const VdpLineTarget& t, unsigned lineY, unsigned yMask, cons
             const unsigned row = (attribute & kVflip) ? rows - 1 - s : s;
             const uint32_t first = ((attribute & 0x7FF) << patternShift) + 4 * row;
             const uint32_t columnStep = rows << (patternShift - rowShift);
-            uint8_t pixels[8 * kMaxSpriteCells];
-            for (int cell = 0; cell < cells; ++cell) {
-                const int place = (attribute & kHflip) ? cells - 1 - cell : cell;
-                VdpExpandCellRow(pixels + 8 * place, first + static_cast<uint32_t>(cell) * columnStep,
-                                 attribute);
-            }
+            uint8_t pixels[8 * kMaxSpriteCells + 32];
+            ExpandSpriteRow(pixels, vram, first, columnStep, cells, attribute);
             const int shown = cells < cellsLeft ? cells : cellsLeft;
+            std::memset(pixels + 8 * shown, 0, 32);
             collision |= MergeSpriteRow(t, pixels, 8 * shown, static_cast<int>(x) - 128, table);
         }
         --spritesLeft;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sound/sound_mix.h"
 
@@ -27,17 +30,19 @@ void ChannelSides(int n, bool& left, bool& right) {
     if (!left && !right) left = right = true;
 }
 
-void AddChannel(const int32_t* values, int n, uint32_t count) {
-    bool left, right;
-    ChannelSides(n, left, right);
-    int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (left) acc[2 * i] += values[i];
-        if (right) acc[2 * i + 1] += values[i];
+// Adds `value` to `count` samples of the accumulation from acc on, on the channel's sides.
+void AddRun(int32_t* acc, uint32_t count, int32_t value, bool left, bool right) {
+    if (left && right) {
+        for (uint32_t i = 0; i < 2 * count; ++i)
+            acc[i] += value;
+    } else if (left) {
+        for (uint32_t i = 0; i < count; ++i)
+            acc[2 * i] += value;
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            acc[2 * i + 1] += value;
     }
 }
-
-int32_t channelSamples[kSoundMixPairs];
 
 uint32_t TonePeriod(int tone) {
     const int reg = tone * 2;
@@ -50,29 +55,59 @@ void StepNoise(uint32_t& shift, bool white) {
     shift = (shift | feedback << 16) >> 1;
 }
 
-void RenderTone(int tone, uint32_t count, bool superHq) {
+// With SoundSuperHQ each sample sums 32 sub-steps of the generator, each step a 32nd of the phase
+// increment's weight; the generators are otherwise the same, their phase bits 5 places higher.
+struct Steps {
+    uint32_t perSample; // sub-steps per sample
+    uint32_t toneBit;   // the phase bit that gives the tone's level
+    uint32_t noiseBit;  // the phase bit at which the noise register shifts
+    int32_t weight;     // a sub-step's share of the level: 65536 / perSample
+};
+constexpr Steps kPlainSteps = {1, 0x800000, 0x1000000, 65536};
+constexpr Steps kSuperHqSteps = {32, 0x10000000, 0x20000000, 2048};
+
+// The whole samples from the present phase on whose sub-steps all keep the phase below the next
+// multiple of `bit` (a power of two), that is keep that bit and those above it as they are; at most
+// `left`. A step of 0 never moves.
+uint32_t UniformSamples(uint32_t phase, uint32_t step, uint32_t bit, uint32_t perSample, uint32_t left) {
+    if (step == 0) return left;
+    return std::min<uint32_t>((bit - 1 - (phase & (bit - 1))) / step / perSample, left);
+}
+
+// The square wave holds its level for runs of samples: each run is added at once; a sample in which the
+// level changes sums its sub-steps one by one.
+template <const Steps& k> void RenderTone(int tone, uint32_t count) {
     const uint32_t period = TonePeriod(tone);
     const uint32_t step = period <= 8 ? 0 : PsgStepTable[period];
     const int32_t amp = PsgVolumeTable[PsgRegisters.Registers[tone * 2 + 1] & 0xF];
     uint32_t& phase = PsgChannelState.Phase[tone];
     if (step == 0) phase = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!superHq) {
+    bool left, right;
+    ChannelSides(tone, left, right);
+    int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
+    for (uint32_t i = 0; i < count;) {
+        // One sample step by step, then the samples after it that keep its last level.
+        int32_t sum = 0;
+        for (uint32_t sub = 0; sub < k.perSample; ++sub) {
             phase += step;
-            channelSamples[i] = (phase & 0x800000) ? -amp * 65536 : amp * 65536;
-        } else {
-            int32_t sum = 0;
-            for (int sub = 0; sub < 32; ++sub) {
-                phase += step;
-                sum += (phase & 0x10000000) ? -amp * 2048 : amp * 2048;
-            }
-            channelSamples[i] = sum;
+            sum += (phase & k.toneBit) ? -amp * k.weight : amp * k.weight;
         }
+        const uint32_t uniform = UniformSamples(phase, step, k.toneBit, k.perSample, count - i - 1);
+        const int32_t level = (phase & k.toneBit) ? -amp * 65536 : amp * 65536;
+        phase += uniform * k.perSample * step;
+        if (sum == level) {
+            AddRun(acc + 2 * i, uniform + 1, level, left, right);
+        } else {
+            AddRun(acc + 2 * i, 1, sum, left, right);
+            AddRun(acc + 2 * (i + 1), uniform, level, left, right);
+        }
+        i += uniform + 1;
     }
-    AddChannel(channelSamples, tone, count);
 }
 
-void RenderNoise(uint32_t count, bool superHq) {
+// The output changes only when the phase passes the noise bit and the register shifts: each run between
+// two shifts is added at once; a sample in which the register shifts sums its sub-steps one by one.
+template <const Steps& k> void RenderNoise(uint32_t count) {
     const uint8_t control = PsgRegisters.Registers[6];
     static constexpr uint32_t kRatePeriods[3] = {0x10, 0x20, 0x40};
     const uint32_t period = (control & 3) == 3 ? TonePeriod(2) : kRatePeriods[control & 3];
@@ -81,28 +116,27 @@ void RenderNoise(uint32_t count, bool superHq) {
     const bool white = control & 4;
     uint32_t& phase = PsgChannelState.Phase[3];
     uint32_t& shift = PsgChannelState.NoiseShift;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!superHq) {
+    bool left, right;
+    ChannelSides(3, left, right);
+    int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;
+    for (uint32_t i = 0; i < count;) {
+        // One sample step by step, then the samples after it in which the register does not shift (the
+        // phase is below the noise bit after a step).
+        int32_t sum = 0;
+        for (uint32_t sub = 0; sub < k.perSample; ++sub) {
             phase += step;
-            if (phase & 0x1000000) {
-                phase &= 0xFFFFFF;
+            if (phase & k.noiseBit) {
+                phase &= k.noiseBit - 1;
                 StepNoise(shift, white);
             }
-            channelSamples[i] = (shift & 1) ? amp * 65536 : 0;
-        } else {
-            int32_t sum = 0;
-            for (int sub = 0; sub < 32; ++sub) {
-                phase += step;
-                if (phase & 0x20000000) {
-                    phase &= 0x1FFFFFFF;
-                    StepNoise(shift, white);
-                }
-                if (shift & 1) sum += amp * 2048;
-            }
-            channelSamples[i] = sum;
+            if (shift & 1) sum += amp * k.weight;
         }
+        const uint32_t uniform = UniformSamples(phase, step, k.noiseBit, k.perSample, count - i - 1);
+        phase += uniform * k.perSample * step;
+        if (sum != 0) AddRun(acc + 2 * i, 1, sum, left, right);
+        if (shift & 1) AddRun(acc + 2 * (i + 1), uniform, amp * 65536, left, right);
+        i += uniform + 1;
     }
-    AddChannel(channelSamples, 3, count);
 }
 } // namespace
 
@@ -154,16 +188,42 @@ void PsgCatchUp() {
     if (n == 0) return;
     PsgStretchLength = n;
     std::fill_n(PsgAccumBuffer + PsgSamplesDone * 2, n * 2, 0);
-    const bool superHq = SoundSuperHQ & 1;
-    for (int tone = 0; tone < 3; ++tone)
-        RenderTone(tone, n, superHq);
-    RenderNoise(n, superHq);
+    if (SoundSuperHQ & 1) {
+        for (int tone = 0; tone < 3; ++tone)
+            RenderTone<kSuperHqSteps>(tone, n);
+        RenderNoise<kSuperHqSteps>(n);
+    } else {
+        for (int tone = 0; tone < 3; ++tone)
+            RenderTone<kPlainSteps>(tone, n);
+        RenderNoise<kPlainSteps>(n);
+    }
     PsgSamplesDone += static_cast<int32_t>(n);
 }
 
 void PsgMixDown() {
     const int shift = (SoundOverdrive & 1) ? 16 : 17;
     const int pairs = std::clamp(SamplesPerFrame, 0, kSoundMixPairs);
-    for (int i = 0; i < pairs * 2; ++i)
-        SoundMixAdd(SoundMixBuffer[i], PsgAccumBuffer[i] >> shift);
+    // SoundMixAdd spelt out in 32 bits, which the shift of at least 16 allows (a 16-bit sample plus a
+    // value within 16 bits): eight samples at a time, packed back with saturation and completed to the
+    // lower bound of -0x7FFF.
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i floor = _mm_set1_epi16(-0x7FFF);
+    for (; i + 8 <= pairs * 2; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(SoundMixBuffer + i);
+        const __m128i mix = _mm_loadu_si128(at);
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(mix, mix), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(mix, mix), 16);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PsgAccumBuffer + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PsgAccumBuffer + i + 4));
+        const __m128i sums = _mm_packs_epi32(_mm_add_epi32(low, _mm_sra_epi32(a, count)),
+                                             _mm_add_epi32(high, _mm_sra_epi32(b, count)));
+        _mm_storeu_si128(at, _mm_max_epi16(sums, floor));
+    }
+#endif
+    for (; i < pairs * 2; ++i) {
+        const int32_t sum = SoundMixBuffer[i] + (PsgAccumBuffer[i] >> shift);
+        SoundMixBuffer[i] = static_cast<int16_t>(std::clamp(sum, -0x7FFF, 0x7FFF));
+    }
 }

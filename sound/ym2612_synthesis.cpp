@@ -3,6 +3,9 @@
 // stream's mix at the end of the frame, and the reset.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sound/sound_mix.h"
 #include "sound/ym2612.h"
@@ -16,7 +19,7 @@ uint32_t Ym2612StretchLength = 0;
 namespace {
 // Per-stretch work areas: two sample buffers (buffer 0 is the channel's output) and the attenuation of
 // the operator being rendered.
-int32_t channelBuffer[kSoundMixPairs];
+int32_t channelBuffer[kSoundMixPairs + 7];
 int32_t modulatorBuffer[kSoundMixPairs];
 uint32_t attenuation[kSoundMixPairs];
 
@@ -54,11 +57,37 @@ void UpdateChannelSteps(int ch) {
     }
 }
 
-// Runs the envelope over the stretch into the attenuation buffer, the counter advancing before each sample.
-// Returns true, leaving the buffer alone, when the attenuation holds one value over the whole stretch (a
-// state whose increment is 0 and that does not end): that value is then in constantAttenuation.
-uint32_t constantAttenuation;
-bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
+// How an operator's attenuation runs over a stretch: one value throughout (a state whose increment is 0
+// and that does not end); a decay, sustain or release that lasts the whole stretch, whose attenuation
+// the phase loop takes from the counter as it goes, in the same pass; or, where the envelope changes
+// state or is attacking, from the attenuation buffer that RunEnvelope has filled.
+enum class EnvelopeForm { kSteady, kLinear, kBuffer };
+
+// The attenuation of successive samples: Next is called once per sample, in order.
+struct EnvelopeRun {
+    uint32_t counter; // kSteady: the attenuation; kLinear: the counter before the stretch
+    uint32_t inc;     // kLinear: the counter's increment per sample
+    uint32_t level;   // kLinear: the total-level offset
+};
+EnvelopeRun envelopeRun;
+
+template <EnvelopeForm kForm> struct Attenuations {
+    EnvelopeRun run;
+    [[gnu::always_inline]] uint32_t Next(uint32_t i) {
+        if constexpr (kForm == EnvelopeForm::kSteady) {
+            return run.counter;
+        } else if constexpr (kForm == EnvelopeForm::kLinear) {
+            run.counter += run.inc;
+            return (run.counter >> 20) + run.level;
+        } else {
+            return attenuation[i];
+        }
+    }
+};
+
+// Runs the envelope over the stretch, the counter advancing before each sample, and says how the phase
+// loop takes the attenuation (envelopeRun holds what it needs); only the buffer form fills the buffer.
+EnvelopeForm RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
     const uint32_t ks = op.KeyScale;
     const uint32_t attackInc = Ym2612AttackIncrements[std::min<uint32_t>(2 * (slotRegs[0x50] & 31) + ks, 63)];
     const uint32_t decayInc = Ym2612DecayIncrements[std::min<uint32_t>(2 * (slotRegs[0x60] & 31) + ks, 63)];
@@ -76,8 +105,8 @@ bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
                         (state == kYm2612Sustain && sustainInc == 0) ||
                         (state == kYm2612Release && releaseInc == 0);
     if (steady) {
-        constantAttenuation = (counter >> 20) + totalLevel;
-        return true;
+        envelopeRun = {(counter >> 20) + totalLevel, 0, 0};
+        return EnvelopeForm::kSteady;
     }
     uint32_t i = 0;
     // Each state runs in a tight loop until it ends; the sample at which it ends is produced by the next.
@@ -88,6 +117,18 @@ bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
         const uint64_t steps = inc == 0 ? n : (limit - counter) / inc;
         return static_cast<uint32_t>(std::min<uint64_t>(steps, n - i));
     };
+    // A decay, sustain or release that lasts the whole stretch runs in the phase loop's pass.
+    const uint32_t linearInc = state == kYm2612Decay     ? decayInc
+                               : state == kYm2612Sustain ? sustainInc
+                                                         : releaseInc;
+    const uint32_t linearSteps = state == kYm2612Decay
+                                     ? (sustainLevel == 0 ? 0 : stepsBelow(sustainLevel - 1, decayInc))
+                                     : stepsBelow(0xFFFFFFFF, linearInc);
+    if ((state == kYm2612Decay || state == kYm2612Sustain || state == kYm2612Release) && linearSteps == n) {
+        envelopeRun = {counter, linearInc, totalLevel};
+        op.EnvelopeCounter = counter + n * linearInc;
+        return EnvelopeForm::kLinear;
+    }
     while (i < n) {
         if (state == kYm2612Attack) {
             if (attackInc == 0) {
@@ -134,26 +175,51 @@ bool RunEnvelope(Ym2612Operator& op, const uint8_t* slotRegs, uint32_t n) {
     std::fill(attenuation + i, attenuation + n, kSilent); // silent for the rest of the stretch
     op.EnvelopeCounter = counter;
     op.EnvelopeState = state;
-    return false;
+    return EnvelopeForm::kBuffer;
 }
 
-// The attenuation of sample i: from the buffer, or the one value of a steady envelope.
-template <bool kSteady> inline uint32_t AttenuationAt(uint32_t i) {
-    if constexpr (kSteady)
-        return constantAttenuation;
-    else
-        return attenuation[i];
-}
-
-template <bool kAdd, bool kModulated, bool kSteady>
+template <bool kAdd, bool kModulated, EnvelopeForm kForm>
 void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) {
     const int32_t* amp = Ym2612AttenuationTable;
+    Attenuations<kForm> envelope{envelopeRun};
     uint32_t phase = op.Phase;
     const uint32_t inc = op.PhaseIncrement;
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time: the four phases (and their modulation) in one vector, the sine positions
+    // taken out of it lane by lane for the table lookups. Each sample reads its modulation before its
+    // output is stored, as one at a time does, so the modulating buffer may be the output buffer.
+    {
+        const __m128i step4 = _mm_set1_epi32(static_cast<int>(inc * 4));
+        const __m128i positionMask = _mm_set1_epi32(0x7FF);
+        __m128i phases = _mm_setr_epi32(static_cast<int>(phase), static_cast<int>(phase + inc),
+                                        static_cast<int>(phase + 2 * inc), static_cast<int>(phase + 3 * inc));
+        for (; i + 4 <= n; i += 4) {
+            __m128i p = phases;
+            if constexpr (kModulated)
+                p = _mm_add_epi32(
+                    p, _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mod + i)), 1));
+            const __m128i position = _mm_and_si128(_mm_srli_epi32(p, 16), positionMask);
+            const auto sample = [&](unsigned at, uint32_t j) {
+                const int32_t s = amp[Ym2612SineTable[at] + envelope.Next(j)];
+                if constexpr (kAdd)
+                    out[j] += s;
+                else
+                    out[j] = s;
+            };
+            sample(static_cast<unsigned>(_mm_cvtsi128_si32(position)), i);
+            sample(static_cast<unsigned>(_mm_extract_epi16(position, 2)), i + 1);
+            sample(static_cast<unsigned>(_mm_extract_epi16(position, 4)), i + 2);
+            sample(static_cast<unsigned>(_mm_extract_epi16(position, 6)), i + 3);
+            phases = _mm_add_epi32(phases, step4);
+        }
+        phase += i * inc;
+    }
+#endif
+    for (; i < n; ++i) {
         uint32_t p = phase;
         if constexpr (kModulated) p += static_cast<uint32_t>(mod[i]) << 1;
-        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + AttenuationAt<kSteady>(i)];
+        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + envelope.Next(i)];
         phase += inc;
         if constexpr (kAdd)
             out[i] += s;
@@ -164,9 +230,10 @@ void RunPhase(Ym2612Operator& op, const int32_t* mod, int32_t* out, uint32_t n) 
 }
 
 // S1 modulated by the mean of its last two outputs.
-template <bool kAdd, bool kSteady>
+template <bool kAdd, EnvelopeForm kForm>
 void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uint32_t n) {
     const int32_t* amp = Ym2612AttenuationTable;
+    Attenuations<kForm> envelope{envelopeRun};
     uint32_t phase = op.Phase;
     const uint32_t inc = op.PhaseIncrement;
     int32_t h0 = history[0], h1 = history[1];
@@ -174,7 +241,7 @@ void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uin
     for (uint32_t i = 0; i < n; ++i) {
         const int32_t m = (h0 + h1) >> shift;
         const uint32_t p = phase + (static_cast<uint32_t>(m) << 1);
-        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + AttenuationAt<kSteady>(i)];
+        const int32_t s = amp[Ym2612SineTable[(p >> 16) & 0x7FF] + envelope.Next(i)];
         phase += inc;
         h1 = h0;
         h0 = s;
@@ -188,14 +255,19 @@ void RunFeedback(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, uin
     history[1] = h1;
 }
 
-template <bool kSteady>
+template <EnvelopeForm kForm>
 void RunPhaseOf(Ym2612Operator& op, const int32_t* mod, int32_t* out, bool add, uint32_t n) {
     if (mod)
-        add ? RunPhase<true, true, kSteady>(op, mod, out, n)
-            : RunPhase<false, true, kSteady>(op, mod, out, n);
+        add ? RunPhase<true, true, kForm>(op, mod, out, n) : RunPhase<false, true, kForm>(op, mod, out, n);
     else
-        add ? RunPhase<true, false, kSteady>(op, nullptr, out, n)
-            : RunPhase<false, false, kSteady>(op, nullptr, out, n);
+        add ? RunPhase<true, false, kForm>(op, nullptr, out, n)
+            : RunPhase<false, false, kForm>(op, nullptr, out, n);
+}
+
+template <EnvelopeForm kForm>
+void RunFeedbackOf(Ym2612Operator& op, int32_t* history, int fb, int32_t* out, bool add, uint32_t n) {
+    add ? RunFeedback<true, kForm>(op, history, fb, out, n)
+        : RunFeedback<false, kForm>(op, history, fb, out, n);
 }
 
 enum class Into { Write, Add };
@@ -210,7 +282,7 @@ void RenderOperator(int ch, int slot, const int32_t* mod, int32_t* out, Into int
         if (into == Into::Write) std::fill(out, out + n, 0);
         return;
     }
-    const bool steady = RunEnvelope(op, regs + kSlotOffset[slot], n);
+    const EnvelopeForm form = RunEnvelope(op, regs + kSlotOffset[slot], n);
     const bool add = into == Into::Add;
     if (slot == 0) {
         int32_t* history = Ym2612FeedbackHistory[ch];
@@ -218,19 +290,25 @@ void RenderOperator(int ch, int slot, const int32_t* mod, int32_t* out, Into int
         if (fb == 0) {
             history[0] = history[1] = 0;
         } else {
-            if (steady)
-                add ? RunFeedback<true, true>(op, history, fb, out, n)
-                    : RunFeedback<false, true>(op, history, fb, out, n);
-            else
-                add ? RunFeedback<true, false>(op, history, fb, out, n)
-                    : RunFeedback<false, false>(op, history, fb, out, n);
+            switch (form) {
+            case EnvelopeForm::kSteady:
+                RunFeedbackOf<EnvelopeForm::kSteady>(op, history, fb, out, add, n);
+                break;
+            case EnvelopeForm::kLinear:
+                RunFeedbackOf<EnvelopeForm::kLinear>(op, history, fb, out, add, n);
+                break;
+            case EnvelopeForm::kBuffer:
+                RunFeedbackOf<EnvelopeForm::kBuffer>(op, history, fb, out, add, n);
+                break;
+            }
             return;
         }
     }
-    if (steady)
-        RunPhaseOf<true>(op, mod, out, add, n);
-    else
-        RunPhaseOf<false>(op, mod, out, add, n);
+    switch (form) {
+    case EnvelopeForm::kSteady: RunPhaseOf<EnvelopeForm::kSteady>(op, mod, out, add, n); break;
+    case EnvelopeForm::kLinear: RunPhaseOf<EnvelopeForm::kLinear>(op, mod, out, add, n); break;
+    case EnvelopeForm::kBuffer: RunPhaseOf<EnvelopeForm::kBuffer>(op, mod, out, add, n); break;
+    }
 }
 
 // The channel's four operators by its algorithm into channelBuffer.
@@ -301,13 +379,60 @@ bool ChannelSilent(int ch) {
     return true;
 }
 
-void MixChannel(uint8_t pan, int16_t* mix, uint32_t n) {
-    const int shift = (SoundOverdrive & 1) ? 14 : 15;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t v = std::clamp(channelBuffer[i], -0x0FFFFFFF, 0x0FFFFFFF) >> shift;
-        if (pan & 0x80) SoundMixAdd(mix[2 * i], v);
-        if (pan & 0x40) SoundMixAdd(mix[2 * i + 1], v);
+// The stretch's left and right sums of the channels mixed so far. Each channel's sample is added with
+// the limit of SoundMixAdd, so that the sums are what adding the channels one by one into the cleared
+// 16-bit samples gives; they are stored into SoundMixBuffer once, after the last channel. Padded for
+// the eight samples that a step takes.
+int16_t mixLeft[kSoundMixPairs + 7];
+int16_t mixRight[kSoundMixPairs + 7];
+
+// A channel's sample limited to +-0x0FFFFFFF and shifted is the shifted sample limited to the shifted
+// bounds, which lie inside 16 bits; so the channel is added in 16 bits, eight samples at a time, with
+// a saturating addition that the lower bound of -0x7FFF then completes to SoundMixAdd's limit.
+void AddChannelTo(int16_t* sums, int shift, uint32_t n) {
+    const int32_t low = -0x0FFFFFFF >> shift, high = 0x0FFFFFFF >> shift;
+#if defined(__SSE2__)
+    const __m128i lowest = _mm_set1_epi16(static_cast<int16_t>(low));
+    const __m128i highest = _mm_set1_epi16(static_cast<int16_t>(high));
+    const __m128i floor = _mm_set1_epi16(-0x7FFF);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (uint32_t i = 0; i < n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(channelBuffer + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(channelBuffer + i + 4));
+        __m128i v = _mm_packs_epi32(_mm_sra_epi32(a, count), _mm_sra_epi32(b, count));
+        v = _mm_min_epi16(_mm_max_epi16(v, lowest), highest);
+        __m128i* at = reinterpret_cast<__m128i*>(sums + i);
+        _mm_storeu_si128(at, _mm_max_epi16(_mm_adds_epi16(_mm_loadu_si128(at), v), floor));
     }
+#else
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t v = std::clamp(channelBuffer[i] >> shift, low, high);
+        sums[i] = static_cast<int16_t>(std::clamp(sums[i] + v, -0x7FFF, 0x7FFF));
+    }
+#endif
+}
+
+// The sums into the stretch's pairs of SoundMixBuffer, left and right interleaved.
+void StoreSums(int16_t* mix, uint32_t n) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixLeft + i));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixRight + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), _mm_unpacklo_epi16(left, right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i + 8), _mm_unpackhi_epi16(left, right));
+    }
+#endif
+    for (; i < n; ++i) {
+        mix[2 * i] = mixLeft[i];
+        mix[2 * i + 1] = mixRight[i];
+    }
+}
+
+void MixChannel(uint8_t pan, uint32_t n) {
+    const int shift = (SoundOverdrive & 1) ? 14 : 15;
+    if (pan & 0x80) AddChannelTo(mixLeft, shift, n);
+    if (pan & 0x40) AddChannelTo(mixRight, shift, n);
 }
 } // namespace
 
@@ -315,17 +440,22 @@ void Ym2612Render() {
     const uint32_t start = static_cast<uint32_t>(std::clamp(Ym2612SamplesDone, 0, kSoundMixPairs));
     const uint32_t n = std::min<uint32_t>(Ym2612StretchLength, kSoundMixPairs - start);
     int16_t* mix = SoundMixBuffer + start * 2;
-    std::fill(mix, mix + n * 2, int16_t{0});
-    if (!Ym2612AttenuationTable || n == 0) return; // no complete table set: silence
+    if (!Ym2612AttenuationTable || n == 0) { // no complete table set: silence
+        std::fill(mix, mix + n * 2, int16_t{0});
+        return;
+    }
     for (int ch = 0; ch < 6; ++ch)
         UpdateChannelSteps(ch);
+    std::fill(mixLeft, mixLeft + n, int16_t{0});
+    std::fill(mixRight, mixRight + n, int16_t{0});
     for (int ch = 0; ch < 6; ++ch) {
         const uint8_t pan = ChannelImage(ch)[0xB4] & 0xC0;
         if (pan == 0 || (ch == 5 && (Ym2612Registers[0x2B] & 0x80))) continue;
         if (ChannelSilent(ch)) continue;
         RenderChannel(ch, n);
-        MixChannel(pan, mix, n);
+        MixChannel(pan, n);
     }
+    StoreSums(mix, n);
 }
 
 void Ym2612CatchUp() {

@@ -485,25 +485,30 @@ TEST_F(PlaneTest, A224LineFrameFills240Records) {
 
 namespace {
 
-// The merge works sixteen pixels at a time: every pair of layer pixels gives what the merge table gives,
-// and plane A's row is left free for the sprites.
+// The merge works sixteen (or, where the host can, thirty-two) pixels at a time: in each form every pair
+// of layer pixels gives what the merge table gives, and plane A's row is left free for the sprites.
 TEST_F(RenderTest, PlaneMergeMatchesTheTableForEveryPair) {
+    std::vector<void (*)(uint8_t*, uint8_t*, int)> forms = {VdpMergePlanes, VdpMergePlanesSixteen};
+#if defined(__x86_64__) || defined(__i386__)
+    if (VdpHostHasAvx2()) forms.push_back(VdpMergePlanesThirtyTwo);
+#endif
     uint8_t b[320], a[320];
-    for (unsigned start = 0; start < 65536; start += 320) {
-        for (unsigned i = 0; i < 320; ++i) {
-            const unsigned w = (start + i) & 0xFFFF;
-            a[i] = static_cast<uint8_t>(w >> 8);
-            b[i] = static_cast<uint8_t>(w);
+    for (size_t form = 0; form < forms.size(); ++form)
+        for (unsigned start = 0; start < 65536; start += 320) {
+            for (unsigned i = 0; i < 320; ++i) {
+                const unsigned w = (start + i) & 0xFFFF;
+                a[i] = static_cast<uint8_t>(w >> 8);
+                b[i] = static_cast<uint8_t>(w);
+            }
+            uint8_t expected[320];
+            for (unsigned i = 0; i < 320; ++i)
+                expected[i] = PlaneMergeTable[a[i] << 8 | b[i]];
+            forms[form](b, a, 320);
+            for (unsigned i = 0; i < 320; ++i) {
+                ASSERT_EQ(b[i], expected[i]) << "form " << form << " pair " << ((start + i) & 0xFFFF);
+                ASSERT_EQ(a[i], 0x0F);
+            }
         }
-        uint8_t expected[320];
-        for (unsigned i = 0; i < 320; ++i)
-            expected[i] = PlaneMergeTable[a[i] << 8 | b[i]];
-        VdpMergePlanes(b, a, 320);
-        for (unsigned i = 0; i < 320; ++i) {
-            ASSERT_EQ(b[i], expected[i]) << "pair " << ((start + i) & 0xFFFF);
-            ASSERT_EQ(a[i], 0x0F);
-        }
-    }
 }
 
 } // namespace

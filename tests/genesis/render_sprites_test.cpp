@@ -132,6 +132,58 @@ TEST_F(SpriteTest, ATableWriteBetweenLinesShowsOnTheNextLine) {
     EXPECT_EQ(last.Pixels[80], 0);
 }
 
+// Writes into the sprite table between lines, of the bytes that place a sprite and of those that only
+// draw it, seen by the next line at once: with the table's entries in one stretch of VRAM, and with a
+// list whose entries lie on both sides of the end of VRAM.
+struct TableWriteCase {
+    const char* name;
+    uint32_t table;
+    unsigned entries[3]; // the list, in link order
+};
+const TableWriteCase kTableWriteCases[] = {
+    {"one_stretch", 0xB400, {0, 1, 2}},
+    {"wrapping_list", 0xFE00, {0, 127, 1}},
+};
+
+class SpriteTableWriteTest : public SpriteTest, public testing::WithParamInterface<TableWriteCase> {};
+
+TEST_P(SpriteTableWriteTest, EachLineSeesTheTableAsItStands) {
+    const TableWriteCase& c = GetParam();
+    SetRegister(5, c.table / 0x200);
+    SetRegister(12, 0x00); // 32 cells, so that 0xFE00 can be named
+    VdpLatchFrame();
+    const unsigned a = c.entries[0], b = c.entries[1], d = c.entries[2];
+    SetSprite(a, 20, 0, 1, 1, Name(1), b, c.table);
+    SetSprite(b, 40, 0, 1, 1, Name(2), d, c.table);
+    SetSprite(d, 60, 0, 1, 1, Name(3), 0, c.table);
+    const LineRecord& first = Render(0);
+    EXPECT_EQ(first.Pixels[20], 1);
+    EXPECT_EQ(first.Pixels[40], 2);
+    EXPECT_EQ(first.Pixels[60], 3);
+    // Only the last sprite's x written.
+    WriteBe16(&Vram[(c.table + 8 * d + 6) & 0xFFFF], 70 + 128);
+    const LineRecord& moved = Render(1);
+    EXPECT_EQ(moved.Pixels[60], 0);
+    EXPECT_EQ(moved.Pixels[70], 3);
+    // The middle sprite's y written: it leaves line 2 and shows from line 5 on.
+    WriteBe16(&Vram[(c.table + 8 * b) & 0xFFFF], 5 + 128);
+    EXPECT_EQ(Render(2).Pixels[40], 0);
+    EXPECT_EQ(Render(5).Pixels[40], 2);
+    EXPECT_EQ(Render(9).Pixels[20], 0);
+    // The first sprite's link written past the middle one, and then its size.
+    Vram[(c.table + 8 * a + 3) & 0xFFFF] = static_cast<uint8_t>(d);
+    const LineRecord& relinked = Render(5);
+    EXPECT_EQ(relinked.Pixels[20], 1);
+    EXPECT_EQ(relinked.Pixels[40], 0);
+    EXPECT_EQ(relinked.Pixels[70], 3);
+    Vram[(c.table + 8 * a + 2) & 0xFFFF] = 0x01; // two cells high
+    const LineRecord& taller = Render(9);
+    EXPECT_EQ(taller.Pixels[20], 2); // its second cell, pattern 2
+    EXPECT_EQ(taller.Pixels[70], 0);
+}
+INSTANTIATE_TEST_SUITE_P(Sprites, SpriteTableWriteTest, testing::ValuesIn(kTableWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SpriteTest, AHiddenLowSpriteStillTakesItsPositions) {
     // Plane B high priority and opaque everywhere; a low sprite first in the list, a high one after it.
     FillPlane(kPlaneB, [](unsigned, unsigned) { return Name(5, 0, true); });
@@ -384,30 +436,42 @@ TEST_F(SpriteTest, SpritePositionsAndPatternsWrapInVram) {
 
 namespace {
 
-// Sixteen sprite pixels at a time: for every sprite pixel over every line pixel, on a free and on a
-// taken position, the merge gives what the merge table and the occupancy rule give pixel by pixel.
-TEST_F(SpriteTest, SixteenPixelMergeMatchesTheTableForEveryPair) {
-    for (const uint8_t freeMark : {uint8_t{0x0F}, uint8_t{0x00}, uint8_t{0x01}}) {
-        for (unsigned start = 0; start < 65536; start += 16) {
-            uint8_t pixels[16], free[16], row[16], wantPixels[16], wantFree[16];
-            bool wantCollision = false;
-            for (unsigned i = 0; i < 16; ++i) {
-                const unsigned w = start + i;
-                row[i] = static_cast<uint8_t>(w >> 8);
-                pixels[i] = wantPixels[i] = static_cast<uint8_t>(w);
-                free[i] = wantFree[i] = freeMark;
-                if (!(row[i] & 0x0F)) continue;
-                if (wantFree[i]) {
-                    wantPixels[i] = SpriteMergeTable[row[i] << 8 | pixels[i]];
-                    wantFree[i] = 0;
-                } else {
-                    wantCollision = true;
+// Sixteen (or, where the host can, thirty-two) sprite pixels at a time: for every sprite pixel over
+// every line pixel, on a free and on a taken position, the merge gives what the merge table and the
+// occupancy rule give pixel by pixel.
+TEST_F(SpriteTest, VectorMergeMatchesTheTableForEveryPair) {
+    struct Form {
+        bool (*merge)(uint8_t*, uint8_t*, const uint8_t*);
+        unsigned lanes;
+    };
+    std::vector<Form> forms = {{VdpMergeSpriteSixteen, 16}};
+#if defined(__x86_64__) || defined(__i386__)
+    if (VdpHostHasAvx2()) forms.push_back({VdpMergeSpriteThirtyTwo, 32});
+#endif
+    for (const Form& form : forms) {
+        for (const uint8_t freeMark : {uint8_t{0x0F}, uint8_t{0x00}, uint8_t{0x01}}) {
+            for (unsigned start = 0; start < 65536; start += form.lanes) {
+                uint8_t pixels[32], free[32], row[32], wantPixels[32], wantFree[32];
+                bool wantCollision = false;
+                for (unsigned i = 0; i < form.lanes; ++i) {
+                    const unsigned w = start + i;
+                    row[i] = static_cast<uint8_t>(w >> 8);
+                    pixels[i] = wantPixels[i] = static_cast<uint8_t>(w);
+                    free[i] = wantFree[i] = freeMark;
+                    if (!(row[i] & 0x0F)) continue;
+                    if (wantFree[i]) {
+                        wantPixels[i] = SpriteMergeTable[row[i] << 8 | pixels[i]];
+                        wantFree[i] = 0;
+                    } else {
+                        wantCollision = true;
+                    }
                 }
-            }
-            ASSERT_EQ(VdpMergeSpriteSixteen(pixels, free, row), wantCollision) << "from pair " << start;
-            for (unsigned i = 0; i < 16; ++i) {
-                ASSERT_EQ(pixels[i], wantPixels[i]) << "pair " << start + i;
-                ASSERT_EQ(free[i], wantFree[i]) << "pair " << start + i;
+                ASSERT_EQ(form.merge(pixels, free, row), wantCollision)
+                    << form.lanes << " lanes, from pair " << start;
+                for (unsigned i = 0; i < form.lanes; ++i) {
+                    ASSERT_EQ(pixels[i], wantPixels[i]) << form.lanes << " lanes, pair " << start + i;
+                    ASSERT_EQ(free[i], wantFree[i]) << form.lanes << " lanes, pair " << start + i;
+                }
             }
         }
     }

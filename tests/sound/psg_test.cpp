@@ -81,6 +81,37 @@ TEST(PsgTone, PeriodOfEightOrLessIsAConstantLevel) {
     }
 }
 
+// The tone is rendered in runs of samples of one level: every sample still shows bit 23 of the phase
+// after its step (with SoundSuperHQ the sum of its 32 sub-steps by bit 28), also where a step passes
+// the bit at once (short periods at the low rate), and a write in the middle of the frame changes the
+// pitch from its line on.
+TEST(PsgTone, EverySampleFollowsThePhaseBit) {
+    for (const bool superHq : {false, true}) {
+        for (const uint32_t rate : {44100u, 11025u}) {
+            for (const uint16_t period : {uint16_t{9}, uint16_t{0x0FE}, uint16_t{0x3FF}}) {
+                SoundMachine m(rate, 60, superHq);
+                Tone0(period, 0);
+                M::At(131, 100);
+                const uint16_t second = static_cast<uint16_t>(period == 9 ? 0x3FF : period / 3);
+                M::Psg({static_cast<uint8_t>(0x80 | (second & 0xF)), static_cast<uint8_t>(second >> 4)});
+                const std::vector<int> s = m.RunFrames(2);
+                const int subSteps = superHq ? 32 : 1;
+                const uint32_t bit = superHq ? 0x10000000 : 0x800000;
+                const int32_t level = PsgVolumeTable[0] * (65536 / subSteps);
+                uint32_t phase = 0;
+                for (size_t i = 0; i < s.size(); ++i) {
+                    int32_t sum = 0;
+                    for (int sub = 0; sub < subSteps; ++sub) {
+                        phase += PsgStepTable[i >= PsgLineSamples[131] ? second : period];
+                        sum += (phase & bit) ? -level : level;
+                    }
+                    ASSERT_EQ(s[i], sum >> 17) << superHq << " " << rate << " " << period << " " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(PsgRegisters, DataBytesReplaceTheWholeRegister) {
     SoundMachine m;
     M::Psg({0x83, 0x3F}); // tone 0: low 3, data 0x3F: period 0x3F3

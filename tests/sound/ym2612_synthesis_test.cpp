@@ -106,6 +106,76 @@ TEST(Ym2612Keys, KeyOnAndOffTakeEffectAtTheirLine) {
     EXPECT_EQ(Ym2612Operators[4 * 4 + 3].EnvelopeState, kYm2612Finished);
 }
 
+// A channel whose operators have all ended is skipped; keyed on again in the middle of a later frame it
+// starts exactly as it did the first time (attack from silence, phase and feedback from 0), sample for
+// sample, and nothing is heard while it was skipped.
+TEST(Ym2612Keys, ASilentChannelKeyedOnMidFrameStartsAfresh) {
+    SoundMachine m;
+    M::YmSineVoice(2, 3, 0); // S4(S3(S2(S1))) with S1's feedback
+    for (int slot = 0; slot < 3; ++slot)
+        M::YmOperator(2, slot, 0x40, static_cast<uint8_t>(0x10 + 4 * slot));
+    M::YmChannel(2, 0xB0, 0x28); // feedback 5, algorithm 0
+    M::YmFrequency(2, 4, 700);
+    M::At(0, 486);
+    M::YmKey(2, 0xF);
+    M::At(100, 486);
+    M::YmKey(2, 0x0);
+    const std::vector<int> first = m.RunFrames(1);
+    for (int slot = 0; slot < 4; ++slot)
+        ASSERT_EQ(Ym2612Operators[2 * 4 + slot].EnvelopeState, kYm2612Finished) << slot;
+    M::At(131, 486);
+    M::YmKey(2, 0xF);
+    const std::vector<int> second = m.RunFrames(1);
+    const uint32_t on = Ym2612LineSamples[131], length = Ym2612LineSamples[100];
+    for (uint32_t i = 0; i < on; ++i)
+        ASSERT_EQ(second[i], 0) << i;
+    EXPECT_GT(Peak(std::vector<int>(first.begin(), first.begin() + length)), 1000);
+    for (uint32_t i = 0; i < length; ++i)
+        ASSERT_EQ(second[on + i], first[i]) << i;
+}
+
+// The envelope runs in the phase loop's pass over a stretch in which it keeps its state, and through
+// the attenuation buffer over one in which it changes state: a note through attack, decay, sustain and
+// release renders the same samples whether the frame is one stretch or cut into stretches of a few
+// lines (each register 0x28 write with channel bits 3 catches up and does nothing else).
+TEST(Ym2612Envelope, StretchLengthsDoNotChangeTheNote) {
+    const auto note = [](bool cut) {
+        SoundMachine m;
+        M::YmSineVoice(1, 3, 4); // S2(S1) + S4(S3), every operator sounding
+        for (int slot = 0; slot < 4; ++slot) {
+            M::YmOperator(1, slot, 0x40, static_cast<uint8_t>(4 * slot));
+            M::YmOperator(1, slot, 0x50, static_cast<uint8_t>(0x40 | (0x10 + slot))); // key scale 1
+            M::YmOperator(1, slot, 0x60, static_cast<uint8_t>(0x06 + slot));
+            M::YmOperator(1, slot, 0x70, 0x03);
+            M::YmOperator(1, slot, 0x80, static_cast<uint8_t>(0x25 + 0x10 * slot));
+        }
+        M::YmChannel(1, 0xB0, 0x1C); // feedback 3, algorithm 4
+        M::YmFrequency(1, 4, 900);
+        M::At(10, 486);
+        M::YmKey(1, 0xF);
+        std::vector<int> out;
+        for (int frame = 0; frame < 4; ++frame) {
+            if (frame == 2) {
+                M::At(120, 486);
+                M::YmKey(1, 0x0);
+            }
+            for (int line = cut ? 3 : 262; line < 262; line += 3) {
+                if ((frame == 0 && line <= 10) || (frame == 2 && line <= 120)) continue;
+                M::At(line, 200);
+                M::Ym(0, 0x28, 0x03);
+            }
+            const std::vector<int> f = m.RunFrames(1);
+            out.insert(out.end(), f.begin(), f.end());
+        }
+        return out;
+    };
+    const std::vector<int> whole = note(false), cut = note(true);
+    ASSERT_EQ(whole.size(), cut.size());
+    EXPECT_GT(Peak(whole), 1000);
+    for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_EQ(cut[i], whole[i]) << i;
+}
+
 TEST(Ym2612Keys, KeyOnInDecayDoesNotRetrigger) {
     SoundMachine m;
     M::YmSineVoice(0);
