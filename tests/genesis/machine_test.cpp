@@ -28,6 +28,9 @@ class Genesis : public testing::Test {
     void SetUp() override {
         GenFreeMemories();
         GenesisBIOS[0] = '\0';
+        // Neither a power-up nor a reset touches the line-interrupt line, which a frame of an earlier
+        // test left somewhere: start from what a new process holds.
+        VdpHintCounter = 0xFF;
         ASSERT_EQ(GenPowerUp(0, 2, 1), 1);
     }
     void TearDown() override { GenFreeMemories(); }
