@@ -90,7 +90,6 @@ const uint8_t* OpenWindow(uint16_t address) {
     Run.FetchLimit = Run.FetchFloor + kFetchWindow;
     Run.FloorAddress = static_cast<uint16_t>(address - offset);
     Run.LinearSize = page ? Z80AddressPage : 0;
-    Run.Staged = false;
     return p;
 }
 
@@ -108,7 +107,7 @@ const uint8_t* RefetchWindow(const uint8_t* p) {
     // Within the last three bytes of a page the instruction may reach into the next page. Where that
     // page follows in host memory, one window covers both; otherwise (the end of a block, or memory
     // mapped elsewhere) the instruction's bytes are copied one address at a time.
-    const uint8_t* here = Run.Staged ? OpenWindow(address) : p;
+    const uint8_t* here = Run.FetchFloor == Run.Stage ? OpenWindow(address) : p;
     const uint16_t toNext = static_cast<uint16_t>(Z80AddressPage - offset);
     const uint16_t next = static_cast<uint16_t>(address + toNext);
     const uint8_t* nextPage = Z80MemoryPages.Fetch[next >> kPageShift];
@@ -119,7 +118,6 @@ const uint8_t* RefetchWindow(const uint8_t* p) {
         Run.FetchFloor = here - offset;
         Run.FetchLimit = Run.FetchFloor + Z80AddressPage + kFetchWindow;
         Run.FloorAddress = static_cast<uint16_t>(address - offset);
-        Run.Staged = false;
         return here;
     }
     for (unsigned i = 0; i < sizeof Run.Stage; ++i) {
@@ -129,7 +127,6 @@ const uint8_t* RefetchWindow(const uint8_t* p) {
     Run.FetchLimit = Run.Stage;
     Run.FloorAddress = address;
     Run.LinearSize = 0x10000; // every address of a staged instruction follows from its start
-    Run.Staged = true;
     return Run.Stage;
 }
 
@@ -265,8 +262,9 @@ void Z80Run() {
     X(0)                                                                                                     \
     X(1)                                                                                                     \
     X(2)                                                                                                     \
-    X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20)     \
-        X(21) X(22) X(23)
+    X(3)                                                                                                     \
+    X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21)    \
+        X(22) X(23)
 #define TALO_Z80_LABEL(n) &&full_##n,
     static const void* const kFull[] = {TALO_Z80_COSTS(TALO_Z80_LABEL)};
 #undef TALO_Z80_LABEL

@@ -52,7 +52,6 @@ struct RunState {
     int32_t Offset;        // CycleBudget - Counter, never negative
     uint16_t FloorAddress; // the Z80 address of FetchFloor
     uint32_t LinearSize;   // bytes from FetchFloor whose addresses follow from FloorAddress alone
-    bool Staged;           // FetchPointer points into Stage
     bool SkipCheck;        // the instruction just run was EI: the next dispatch examines no interrupt
     uint8_t Stage[8];
 };
@@ -151,9 +150,20 @@ uint16_t FetchAddressSlow(const uint8_t* p);
 // Sets up the window at a Z80 address and returns the fetch pointer for it (the window's bound on
 // Counter is for the caller to apply).
 const uint8_t* Translate(uint16_t address);
-// Continues execution at a Z80 address (JP, CALL, RET, RST, interrupts, the start of a run).
+// Continues execution at a Z80 address (JP, CALL, RET, RST, interrupts, the start of a run): in a
+// declared page at once, elsewhere through AddressToPointer.
 [[gnu::always_inline]] inline void JumpTo(Hot& s, uint16_t address) {
-    s.P = Translate(address);
+    const uint8_t* page = Z80MemoryPages.Fetch[address >> kPageShift];
+    if (page) [[likely]] {
+        const uint16_t offset = address & kPageMask;
+        Run.FetchFloor = page;
+        Run.FetchLimit = page + kFetchWindow;
+        Run.FloorAddress = static_cast<uint16_t>(address - offset);
+        Run.LinearSize = Z80AddressPage;
+        s.P = page + offset;
+    } else {
+        s.P = Translate(address);
+    }
     BoundByWindow(s);
 }
 // Called by the dispatcher and the prefix chains when the fetch pointer has left its safe window;
@@ -161,7 +171,7 @@ const uint8_t* Translate(uint16_t address);
 const uint8_t* RefetchWindow(const uint8_t* p);
 [[gnu::always_inline]] inline void Refetch(Hot& s) {
     s.P = RefetchWindow(s.P);
-    if (Run.Staged)
+    if (Run.FetchFloor == Run.Stage)
         Park(s);
     else
         BoundByWindow(s);
