@@ -389,15 +389,22 @@ const EdgeCase kEdgeCases[] = {
     {"flat_mid_block_page_edge", kFlat, 0x03FE, {0x01, 0x34, 0x12, 0x00}, 0x0402, 0x1234},
 };
 class Z80FetchEdge : public testing::TestWithParam<EdgeCase> {};
-TEST_P(Z80FetchEdge, StaysInsideTheBlock) {
-    const EdgeCase& c = GetParam();
+// Without declared pages everything goes through the hooks; with them, through the core's own windows.
+void RunEdgeCase(const EdgeCase& c, bool declared) {
     Z80TestMachine m(c.map);
+    if (declared) m.DeclarePages();
     m.Place(c.at, c.code);
     m.Place(0x0800, {0x34, 0x12});
     m.Ctx().Pc = c.at;
     m.RunTo(c.stop, 100000);
     EXPECT_EQ(Pc(), c.stop);
     EXPECT_EQ(m.Ctx().BC, c.bcAfter);
+}
+TEST_P(Z80FetchEdge, StaysInsideTheBlock) {
+    RunEdgeCase(GetParam(), false);
+}
+TEST_P(Z80FetchEdge, StaysInsideTheBlockWithDeclaredPages) {
+    RunEdgeCase(GetParam(), true);
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, Z80FetchEdge, testing::ValuesIn(kEdgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -466,12 +473,11 @@ const SliceEdgeCase kSliceEdgeCases[] = {
     {"flat_dense_loads_to_the_top", kFlat, 0xFC00, {}, 0xFC00, true, 0x0002, 0x1234},
 };
 class Z80SliceEdge : public testing::TestWithParam<SliceEdgeCase> {};
-TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlock) {
-    const SliceEdgeCase& c = GetParam();
+void RunSliceEdgeCase(const SliceEdgeCase& c, bool declared) {
     Z80TestMachine m(c.map);
+    if (declared) m.DeclarePages();
     const uint32_t top = c.map == kRam8K ? 0x2000 : 0x10000;
-    std::vector<uint8_t> tail(top - c.filler, 0x00);
-    tail.resize(tail.size() - 1);
+    std::vector<uint8_t> tail(top > c.filler ? top - c.filler - 1 : 0, 0x00); // up to the last byte
     if (c.dense) { // LD BC,0x1111 from the filler's start, then NOPs up to the last byte
         for (size_t i = 0; i + 3 <= tail.size(); i += 3)
             tail[i] = 0x01, tail[i + 1] = 0x11, tail[i + 2] = 0x11;
@@ -484,6 +490,12 @@ TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlock) {
     m.Run(100000);
     EXPECT_EQ(Pc(), c.halt);
     EXPECT_EQ(m.Ctx().BC, c.bcAfter);
+}
+TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlock) {
+    RunSliceEdgeCase(GetParam(), false);
+}
+TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlockWithDeclaredPages) {
+    RunSliceEdgeCase(GetParam(), true);
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, Z80SliceEdge, testing::ValuesIn(kSliceEdgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -530,39 +542,6 @@ TEST(Z80SliceInterrupt, IrqRaisedUnderDiWaitsForEiAndOneMoreInstruction) {
 // ---- declared pages --------------------------------------------------------------------------------------
 // Pages that a machine declares plain go straight to memory; everything else, and every word across a page
 // end, still goes through the hooks, with the budget and the interrupt lines as the hooks leave them.
-
-TEST_P(Z80FetchEdge, StaysInsideTheBlockWithDeclaredPages) {
-    const EdgeCase& c = GetParam();
-    Z80TestMachine m(c.map);
-    m.DeclarePages();
-    m.Place(c.at, c.code);
-    m.Place(0x0800, {0x34, 0x12});
-    m.Ctx().Pc = c.at;
-    m.RunTo(c.stop, 100000);
-    EXPECT_EQ(Pc(), c.stop);
-    EXPECT_EQ(m.Ctx().BC, c.bcAfter);
-}
-
-TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlockWithDeclaredPages) {
-    const SliceEdgeCase& c = GetParam();
-    Z80TestMachine m(c.map);
-    m.DeclarePages();
-    const uint32_t top = c.map == kRam8K ? 0x2000 : 0x10000;
-    std::vector<uint8_t> tail(top - c.filler, 0x00);
-    tail.resize(tail.size() - 1);
-    if (c.dense) {
-        for (size_t i = 0; i + 3 <= tail.size(); i += 3)
-            tail[i] = 0x01, tail[i + 1] = 0x11, tail[i + 2] = 0x11;
-    }
-    tail.insert(tail.end(), kStraddle.begin(), kStraddle.end());
-    m.Place(c.filler, tail);
-    m.Place(c.at, c.code);
-    m.Place(c.halt, {0x76});
-    m.Ctx().Pc = c.at;
-    m.Run(100000);
-    EXPECT_EQ(Pc(), c.halt);
-    EXPECT_EQ(m.Ctx().BC, c.bcAfter);
-}
 
 // Block copy across a page edge, a word across a page end, read-modify-write, the stack, calls, ports, an
 // indexed bit instruction and a relative jump back; the port write raises an IRQ whose routine returns.
