@@ -50,6 +50,14 @@ void Restore(const Snapshot& s) {
     Z80Context = s.context;
     Z80HandlerTable =
         Z80HandlerTableRecord{Read8, Write8, Read16, Write16, PortIn, PortOut, ToAddress, ToPointer};
+    // The whole memory is plain RAM, as a machine declares it: only the ports go through hooks.
+    Z80ClearPages();
+    for (int n = 0; n < Z80PageCount; ++n) {
+        uint8_t* page = gMemory + n * Z80AddressPage;
+        Z80MemoryPages.Read[n] = page;
+        Z80MemoryPages.Write[n] = page;
+        Z80MemoryPages.Fetch[n] = page;
+    }
 }
 
 constexpr int32_t kBudget = 20'000'000;

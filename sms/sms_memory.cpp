@@ -40,6 +40,49 @@ void CopyCartRamIntoSlot2() {
 uint16_t Fold(uint16_t address) {
     return address >= 0xE000 ? static_cast<uint16_t>(address - 0x2000) : address;
 }
+
+bool OwnHooksInstalled() {
+    const Z80HandlerTableRecord& h = Z80HandlerTable;
+    if (SmsGameSwitches.FlatMemoryMap)
+        return h.read8 == SmsFlatReadByte && h.write8 == SmsFlatWriteByte && h.read16 == SmsFlatReadWord &&
+               h.write16 == SmsFlatWriteWord && h.PointerToAddress == SmsFlatPointerToAddress &&
+               h.AddressToPointer == SmsFlatAddressToPointer;
+    return h.read8 == SmsReadByte && h.write8 == SmsWriteByte && h.read16 == SmsReadWord &&
+           h.write16 == SmsWriteWord && h.PointerToAddress == SmsPointerToAddress &&
+           h.AddressToPointer == SmsAddressToPointer;
+}
+
+// Declares to the Z80 core the pages that the hooks would only read, store or ignore, from the memory
+// and mapper controls as they stand: the work RAM and its mirror, the image of the BIOS and of the
+// cartridge's banks, and the ROM pages whose writes are dropped. The mapper registers at the top, the
+// slot 2 bank register, the cartridge RAM and a disabled cartridge stay with the hooks.
+void DeclarePages() {
+    if (!OwnHooksInstalled()) return;
+    Z80ClearPages();
+    if (!SmsMemoryImage) return;
+    const bool flat = SmsGameSwitches.FlatMemoryMap;
+    const bool slot2Ram = SmsMachineState.SmsMapperControl & 0x08;
+    for (int n = 0; n < Z80PageCount; ++n) {
+        const uint16_t address = static_cast<uint16_t>(n * Z80AddressPage);
+        uint8_t* image = SmsMemoryImage + (flat ? address : Fold(address));
+        bool readable = true, fetchable = true;
+        uint8_t* write = Z80WriteSink;
+        if (flat) {
+            if (address >= 0x8000) write = image;
+        } else {
+            readable = address >= 0xC000 || BiosEnabled() ||
+                       (!CartridgeDisabled() && !(address >= 0x8000 && slot2Ram));
+            fetchable = address < 0xE000; // the mirror fetches through the hooks, which fold its addresses
+            if (address >= 0xFC00 || address == 0x8000 || (address >= 0x8000 && slot2Ram))
+                write = nullptr;
+            else if (address >= 0xC000)
+                write = image;
+        }
+        Z80MemoryPages.Read[n] = readable ? image : nullptr;
+        Z80MemoryPages.Write[n] = write;
+        Z80MemoryPages.Fetch[n] = fetchable ? image : nullptr;
+    }
+}
 } // namespace
 
 uint8_t SmsReadByte(uint16_t address) {
@@ -74,6 +117,7 @@ void SmsWriteByte(uint16_t address, uint8_t value) {
                 else if (old & 0x08)
                     std::memcpy(SmsMemoryImage + 0x8000, RomImage + m.SmsBankRegisters[2] * kBank, kBank);
             }
+            if ((old ^ value) & 0x08) DeclarePages();
         } else {
             const int slot = address - 0xFFFD;
             if (value != m.SmsBankRegisters[slot]) {
@@ -156,6 +200,7 @@ void SmsWriteMemoryControl(uint8_t value) {
     } else if (!(value & 0x40)) {
         if (old & 0x40) source = RomImage;
     }
+    if ((old ^ value) & 0x48) DeclarePages();
     if (!source) return;
     std::memcpy(SmsMemoryImage, source, 0xC000);
     m.SmsBankRegisters[0] = 0;
@@ -168,6 +213,7 @@ void SmsRebuildMemoryImage() {
         CopyBank(slot, SmsMachineState.SmsBankRegisters[slot]);
     std::memcpy(SmsMemoryImage, CartridgeDisabled() ? RomImage + kSmsBiosOffset : RomImage, 0x400);
     if (!CartridgeDisabled() && (SmsMachineState.SmsMapperControl & 0x08)) CopyCartRamIntoSlot2();
+    DeclarePages();
 }
 
 void SmsInstallHandlers() {
@@ -179,4 +225,5 @@ void SmsInstallHandlers() {
         Z80HandlerTable = {SmsReadByte, SmsWriteByte, SmsReadWord,         SmsWriteWord,
                            SmsPortIn,   SmsPortOut,   SmsPointerToAddress, SmsAddressToPointer};
     }
+    DeclarePages();
 }

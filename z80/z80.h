@@ -66,22 +66,32 @@ struct Z80HandlerTableRecord {
 extern Z80HandlerTableRecord Z80HandlerTable;
 
 constexpr uint32_t Z80AddressPage = 0x400;
+constexpr int Z80PageCount = 0x10000 / Z80AddressPage;
 
-// Every routine of the seven tables returns its share of the instruction's cost in T-states (the part
-// not charged by a prefix), charged at the next dispatch. EI returns its cost negated: the dispatcher
-// then skips the interrupt check before the next instruction.
-using Z80Routine = int (*)();
-
-struct Z80OpcodeTablesRecord {
-    Z80Routine Main[256];
-    Z80Routine Cb[256];
-    Z80Routine Ed[256];
-    Z80Routine Dd[256];
-    Z80Routine Fd[256];
-    Z80Routine Ddcb[256];
-    Z80Routine Fdcb[256];
+// The pages of plain memory the running machine declares, so that the core reads, writes and fetches
+// them without a hook call; every page left null goes through the hooks as before. A page is declared
+// only where the hooks would do nothing else for it:
+// - Read[n]: the page's bytes, where read8 and read16 at its addresses only return them;
+// - Write[n]: where write8 and write16 at its addresses only store into these bytes (they may be the
+//   Read bytes or elsewhere). A page whose writes are ignored (ROM) points at Z80WriteSink;
+// - Fetch[n]: the bytes AddressToPointer gives for the page's first address, where PointerToAddress
+//   maps every byte of the page back to its own address.
+// The declaration belongs to the hook set in Owner: a run that finds other hooks installed clears it
+// (every page through the hooks) and takes it over for them. A machine re-declares a page whenever
+// what backs it changes, also from inside a hook during a run; the core reads the table at every access.
+struct Z80MemoryPagesRecord {
+    Z80HandlerTableRecord Owner;
+    const uint8_t* Read[Z80PageCount];
+    uint8_t* Write[Z80PageCount];
+    const uint8_t* Fetch[Z80PageCount];
 };
-extern const Z80OpcodeTablesRecord Z80OpcodeTables;
+extern Z80MemoryPagesRecord Z80MemoryPages;
+// Writes to a ROM page land here and are never read.
+extern uint8_t Z80WriteSink[Z80AddressPage];
+// Every page through the hooks, the declaration owned by the hooks installed now.
+void Z80ClearPages();
+// Whether the declaration belongs to the hooks installed now.
+bool Z80PagesOwned();
 
 // Flag tables: INC and DEC by result (carry clear), DAA by A + 256 C + 512 N + 1024 H (new F x 256 + new A).
 extern const std::array<uint8_t, 256> Z80IncFlags;

@@ -14,75 +14,72 @@ constexpr bool IsEdInstruction(int op) {
 }
 
 // One step of a block instruction. Kind: 0 LD, 1 CP, 2 IN, 3 OUT. Step +1 or -1.
-template <int Kind, int Step, bool Repeat> int BlockStep() {
+template <int Kind, int Step, bool Repeat> [[gnu::always_inline]] inline int BlockStep(Hot& s) {
     Z80ContextRecord& c = Z80Context;
-    [[maybe_unused]] constexpr Hooks h{};
     const uint16_t hl = Get16(c.HL);
     bool again;
     if constexpr (Kind == 0) {
-        const uint8_t v = h.read8(hl);
-        h.write8(Get16(c.DE), v);
+        const uint8_t v = Read8(s, hl);
+        Write8(s, Get16(c.DE), v);
         Set16(c.HL, hl + Step);
         Set16(c.DE, c.DE + Step);
         Set16(c.BC, c.BC - 1);
-        const uint8_t k = static_cast<uint8_t>(v + Run.A);
+        const uint8_t k = static_cast<uint8_t>(v + s.A);
         again = Get16(c.BC) != 0;
-        Run.F = static_cast<uint8_t>((Run.F & (kSZ | Z80FlagC)) | (again ? Z80FlagPV : 0) | (k & Z80FlagX) |
-                                     ((k << 4) & Z80FlagY));
+        s.F = static_cast<uint8_t>((s.F & (kSZ | Z80FlagC)) | (again ? Z80FlagPV : 0) | (k & Z80FlagX) |
+                                   ((k << 4) & Z80FlagY));
     } else if constexpr (Kind == 1) {
-        const uint8_t v = h.read8(hl);
-        const unsigned a = Run.A, r = (a - v) & 0xFF;
+        const uint8_t v = Read8(s, hl);
+        const unsigned a = s.A, r = (a - v) & 0xFF;
         const unsigned half = (a ^ v ^ r) & Z80FlagH;
         Set16(c.HL, hl + Step);
         Set16(c.BC, c.BC - 1);
         const unsigned k = r - (half >> 4);
         const bool more = Get16(c.BC) != 0;
-        Run.F =
-            static_cast<uint8_t>((Run.F & Z80FlagC) | Z80FlagN | (r & Z80FlagS) | (r == 0 ? Z80FlagZ : 0) |
-                                 half | (more ? Z80FlagPV : 0) | (k & Z80FlagX) | ((k << 4) & Z80FlagY));
+        s.F = static_cast<uint8_t>((s.F & Z80FlagC) | Z80FlagN | (r & Z80FlagS) | (r == 0 ? Z80FlagZ : 0) |
+                                   half | (more ? Z80FlagPV : 0) | (k & Z80FlagX) | ((k << 4) & Z80FlagY));
         again = more && r != 0;
     } else {
         uint8_t v;
         if constexpr (Kind == 2) {
-            v = h.portIn(Get16(c.BC));
-            h.write8(hl, v);
+            v = PortIn(s, Get16(c.BC));
+            Write8(s, hl, v);
         } else {
-            v = h.read8(hl);
-            h.portOut(Get16(c.BC), v);
+            v = Read8(s, hl);
+            PortOut(s, Get16(c.BC), v);
         }
         Set16(c.HL, hl + Step);
         const uint8_t b = --High(c.BC);
         again = b != 0;
-        Run.F = static_cast<uint8_t>((Z80DecFlags[b] & (kSZ | kXY)) |
-                                     (v & (Z80FlagH | Z80FlagPV | Z80FlagC)) | ((v >> 6) & Z80FlagN));
+        s.F = static_cast<uint8_t>((Z80DecFlags[b] & (kSZ | kXY)) | (v & (Z80FlagH | Z80FlagPV | Z80FlagC)) |
+                                   ((v >> 6) & Z80FlagN));
     }
     if (Repeat && again) {
-        Run.FetchPointer -= 2; // back onto the ED prefix: the next dispatch runs the next step
+        s.P -= 2; // back onto the ED prefix: the next dispatch runs the next step
         return 17;
     }
     return 12;
 }
 
-template <int Op> int Ed() {
+template <int Op> [[gnu::always_inline]] inline int Ed(Hot& s) {
     static_assert(IsEdInstruction(Op));
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
     Z80ContextRecord& c = Z80Context;
-    [[maybe_unused]] constexpr Hooks h{};
     if constexpr (x == 2) {
-        return BlockStep < z, (y & 1) ? -1 : 1, (y >= 6) > ();
+        return BlockStep < z, (y & 1) ? -1 : 1, (y >= 6) > (s);
     } else if constexpr (z == 0) { // IN r,(C); IN (C) sets only the flags
-        const uint8_t v = h.portIn(Get16(c.BC));
-        Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | (SzpxyFlags[v] & ~kXY));
-        if constexpr (y != 6) Reg8<y>() = v;
+        const uint8_t v = PortIn(s, Get16(c.BC));
+        s.F = static_cast<uint8_t>((s.F & Z80FlagC) | (SzpxyFlags[v] & ~kXY));
+        if constexpr (y != 6) Reg8<y>(s) = v;
         return 8;
     } else if constexpr (z == 1) { // OUT (C),r; OUT (C),0
         if constexpr (y == 6)
-            h.portOut(Get16(c.BC), 0);
+            PortOut(s, Get16(c.BC), 0);
         else
-            h.portOut(Get16(c.BC), Reg8<y>());
+            PortOut(s, Get16(c.BC), Reg8<y>(s));
         return 8;
     } else if constexpr (z == 2) {
-        const uint32_t a = Get16(c.HL), b = Get16(Pair<p>()), carry = Run.F & Z80FlagC;
+        const uint32_t a = Get16(c.HL), b = Get16(Pair<p>()), carry = s.F & Z80FlagC;
         uint32_t r, overflow;
         if constexpr (q == 0) { // SBC HL,rr
             r = a - b - carry;
@@ -91,52 +88,50 @@ template <int Op> int Ed() {
             r = a + b + carry;
             overflow = ~(a ^ b) & (a ^ r) & 0x8000;
         }
-        Run.F = static_cast<uint8_t>(((r >> 8) & (Z80FlagS | kXY)) | ((r & 0xFFFF) == 0 ? Z80FlagZ : 0) |
-                                     (((a ^ b ^ r) >> 8) & Z80FlagH) | (overflow >> 13) |
-                                     ((r >> 16) & Z80FlagC) | (q == 0 ? Z80FlagN : 0));
+        s.F = static_cast<uint8_t>(((r >> 8) & (Z80FlagS | kXY)) | ((r & 0xFFFF) == 0 ? Z80FlagZ : 0) |
+                                   (((a ^ b ^ r) >> 8) & Z80FlagH) | (overflow >> 13) |
+                                   ((r >> 16) & Z80FlagC) | (q == 0 ? Z80FlagN : 0));
         Set16(c.HL, r);
         return 11;
     } else if constexpr (z == 3) {
-        const uint16_t nn = Fetch16();
+        const uint16_t nn = Fetch16(s);
         if constexpr (q == 0)
-            h.write16(nn, Get16(Pair<p>()));
+            Write16(s, nn, Get16(Pair<p>()));
         else
-            Set16(Pair<p>(), h.read16(nn));
+            Set16(Pair<p>(), Read16(s, nn));
         return 16;
     } else if constexpr (z == 4) { // NEG
-        const uint8_t v = Run.A;
-        Run.A = 0;
-        Run.A = SubFlags(v, 0);
+        s.A = SubFlags(s, 0, s.A, 0);
         return 4;
     } else if constexpr (z == 5) { // RETN (y even), RETI (y odd)
         if constexpr (q == 0) c.Iff1 = c.Iff2;
-        JumpTo(Pop());
+        JumpTo(s, Pop(s));
         return 10;
     } else if constexpr (z == 6) {
         constexpr uint8_t kModes[4] = {0, 0, 1, 2};
         c.InterruptMode = kModes[y & 3];
         return 4;
     } else if constexpr (y == 0) { // LD I,A
-        c.I = Run.A;
+        c.I = s.A;
         return 5;
     } else if constexpr (y == 1) { // LD R,A: R is kept rotated left by one
-        Run.R = static_cast<uint8_t>((Run.A << 1) | (Run.A >> 7));
+        s.R = static_cast<uint8_t>((s.A << 1) | (s.A >> 7));
         return 5;
     } else if constexpr (y == 2 || y == 3) { // LD A,I; LD A,R
-        Run.A = y == 2 ? c.I : static_cast<uint8_t>((Run.R >> 1) | (Run.R << 7));
-        Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | SzxyFlags[Run.A] | (c.Iff2 ? Z80FlagPV : 0));
+        s.A = y == 2 ? c.I : static_cast<uint8_t>((s.R >> 1) | (s.R << 7));
+        s.F = static_cast<uint8_t>((s.F & Z80FlagC) | SzxyFlags[s.A] | (c.Iff2 ? Z80FlagPV : 0));
         return 5;
     } else { // RRD (y 4), RLD (y 5)
         const uint16_t hl = Get16(c.HL);
-        const uint8_t v = h.read8(hl), a = Run.A;
+        const uint8_t v = Read8(s, hl), a = s.A;
         if constexpr (y == 4) {
-            h.write8(hl, static_cast<uint8_t>((a << 4) | (v >> 4)));
-            Run.A = static_cast<uint8_t>((a & 0xF0) | (v & 0x0F));
+            Write8(s, hl, static_cast<uint8_t>((a << 4) | (v >> 4)));
+            s.A = static_cast<uint8_t>((a & 0xF0) | (v & 0x0F));
         } else {
-            h.write8(hl, static_cast<uint8_t>((v << 4) | (a & 0x0F)));
-            Run.A = static_cast<uint8_t>((a & 0xF0) | (v >> 4));
+            Write8(s, hl, static_cast<uint8_t>((v << 4) | (a & 0x0F)));
+            s.A = static_cast<uint8_t>((a & 0xF0) | (v >> 4));
         }
-        Run.F = static_cast<uint8_t>((Run.F & Z80FlagC) | SzpxyFlags[Run.A]);
+        s.F = static_cast<uint8_t>((s.F & Z80FlagC) | SzpxyFlags[s.A]);
         return 14;
     }
 }

@@ -1,10 +1,5 @@
-// The constant tables of the core: the INC, DEC and DAA flag tables and the seven opcode tables,
-// every entry its own routine instantiated for its opcode.
-#include <utility>
-
-#include "z80/z80_cb.h"
-#include "z80/z80_ed.h"
-#include "z80/z80_unprefixed.h"
+// The constant tables of the core: the INC, DEC and DAA flag tables.
+#include "z80/z80_internal.h"
 
 namespace {
 
@@ -46,47 +41,8 @@ constexpr std::array<uint16_t, 2048> MakeDaa() {
     return t;
 }
 
-template <int Op> constexpr Z80Routine MainEntry() {
-    if constexpr (Op == 0xCB)
-        return z80::CbPrefix;
-    else if constexpr (Op == 0xED)
-        return z80::EdPrefix;
-    else if constexpr (Op == 0xDD)
-        return z80::DdPrefix;
-    else if constexpr (Op == 0xFD)
-        return z80::FdPrefix;
-    else
-        return z80::Unprefixed<0, Op>;
-}
-
-template <int Op> constexpr Z80Routine EdEntry() {
-    if constexpr (z80::IsEdInstruction(Op))
-        return z80::Ed<Op>;
-    else
-        return z80::Unprefixed<0, 0x00>;
-}
-
-template <int Idx, int Op> constexpr Z80Routine IndexEntry() {
-    if constexpr (Op == 0xCB)
-        return Idx == 1 ? z80::DdcbPrefix : z80::FdcbPrefix;
-    else if constexpr (z80::HasIndexForm(Op))
-        return z80::Unprefixed<Idx, Op>;
-    else
-        return MainEntry<Op>();
-}
-
-template <size_t... I> constexpr Z80OpcodeTablesRecord MakeTables(std::index_sequence<I...>) {
-    return Z80OpcodeTablesRecord{
-        {MainEntry<I>()...},        {z80::Cb<I>...},         {EdEntry<I>()...},
-        {IndexEntry<1, I>()...},    {IndexEntry<2, I>()...}, {z80::IndexedBit<1, I>...},
-        {z80::IndexedBit<2, I>...},
-    };
-}
-
 } // namespace
 
 constexpr std::array<uint8_t, 256> Z80IncFlags = MakeIncDec(false);
 constexpr std::array<uint8_t, 256> Z80DecFlags = MakeIncDec(true);
 constexpr std::array<uint16_t, 2048> Z80DaaTable = MakeDaa();
-
-constinit const Z80OpcodeTablesRecord Z80OpcodeTables = MakeTables(std::make_index_sequence<256>{});

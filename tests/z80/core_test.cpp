@@ -2,6 +2,8 @@
 // HALT, and fetch that never leaves the memory block.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/z80/z80_test_fixture.h"
@@ -387,15 +389,22 @@ const EdgeCase kEdgeCases[] = {
     {"flat_mid_block_page_edge", kFlat, 0x03FE, {0x01, 0x34, 0x12, 0x00}, 0x0402, 0x1234},
 };
 class Z80FetchEdge : public testing::TestWithParam<EdgeCase> {};
-TEST_P(Z80FetchEdge, StaysInsideTheBlock) {
-    const EdgeCase& c = GetParam();
+// Without declared pages everything goes through the hooks; with them, through the core's own windows.
+void RunEdgeCase(const EdgeCase& c, bool declared) {
     Z80TestMachine m(c.map);
+    if (declared) m.DeclarePages();
     m.Place(c.at, c.code);
     m.Place(0x0800, {0x34, 0x12});
     m.Ctx().Pc = c.at;
     m.RunTo(c.stop, 100000);
     EXPECT_EQ(Pc(), c.stop);
     EXPECT_EQ(m.Ctx().BC, c.bcAfter);
+}
+TEST_P(Z80FetchEdge, StaysInsideTheBlock) {
+    RunEdgeCase(GetParam(), false);
+}
+TEST_P(Z80FetchEdge, StaysInsideTheBlockWithDeclaredPages) {
+    RunEdgeCase(GetParam(), true);
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, Z80FetchEdge, testing::ValuesIn(kEdgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -464,12 +473,11 @@ const SliceEdgeCase kSliceEdgeCases[] = {
     {"flat_dense_loads_to_the_top", kFlat, 0xFC00, {}, 0xFC00, true, 0x0002, 0x1234},
 };
 class Z80SliceEdge : public testing::TestWithParam<SliceEdgeCase> {};
-TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlock) {
-    const SliceEdgeCase& c = GetParam();
+void RunSliceEdgeCase(const SliceEdgeCase& c, bool declared) {
     Z80TestMachine m(c.map);
+    if (declared) m.DeclarePages();
     const uint32_t top = c.map == kRam8K ? 0x2000 : 0x10000;
-    std::vector<uint8_t> tail(top - c.filler, 0x00);
-    tail.resize(tail.size() - 1);
+    std::vector<uint8_t> tail(top > c.filler ? top - c.filler - 1 : 0, 0x00); // up to the last byte
     if (c.dense) { // LD BC,0x1111 from the filler's start, then NOPs up to the last byte
         for (size_t i = 0; i + 3 <= tail.size(); i += 3)
             tail[i] = 0x01, tail[i + 1] = 0x11, tail[i + 2] = 0x11;
@@ -482,6 +490,12 @@ TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlock) {
     m.Run(100000);
     EXPECT_EQ(Pc(), c.halt);
     EXPECT_EQ(m.Ctx().BC, c.bcAfter);
+}
+TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlock) {
+    RunSliceEdgeCase(GetParam(), false);
+}
+TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlockWithDeclaredPages) {
+    RunSliceEdgeCase(GetParam(), true);
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, Z80SliceEdge, testing::ValuesIn(kSliceEdgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -523,6 +537,203 @@ TEST(Z80SliceInterrupt, IrqRaisedUnderDiWaitsForEiAndOneMoreInstruction) {
     m.Run(1000);
     EXPECT_EQ(Pc(), 0x0038);
     EXPECT_EQ(m.Calls().back(), (Call{'W', 0xEFFE, kStart + 7}));
+}
+
+// ---- declared pages --------------------------------------------------------------------------------------
+// Pages that a machine declares plain go straight to memory; everything else, and every word across a page
+// end, still goes through the hooks, with the budget and the interrupt lines as the hooks leave them.
+
+// Block copy across a page edge, a word across a page end, read-modify-write, the stack, calls, ports, an
+// indexed bit instruction and a relative jump back; the port write raises an IRQ whose routine returns.
+const std::vector<uint8_t> kPagesProgram = {
+    0x21, 0x00, 0x40,       // 0100 LD HL,0x4000
+    0x11, 0xFE, 0x43,       // 0103 LD DE,0x43FE
+    0x01, 0x08, 0x00,       // 0106 LD BC,8
+    0xED, 0xB0,             // 0109 LDIR
+    0x22, 0xFF, 0x47,       // 010B LD (0x47FF),HL
+    0x2A, 0xFF, 0x47,       // 010E LD HL,(0x47FF)
+    0x34,                   // 0111 INC (HL)
+    0xE5,                   // 0112 PUSH HL
+    0xCD, 0x00, 0x02,       // 0113 CALL 0x0200
+    0xE1,                   // 0116 POP HL
+    0xD3, 0x10,             // 0117 OUT (0x10),A
+    0xDB, 0x10,             // 0119 IN A,(0x10)
+    0xDD, 0x21, 0x00, 0x40, // 011B LD IX,0x4000
+    0xDD, 0x34, 0x05,       // 011F INC (IX+5)
+    0xDD, 0xCB, 0x05, 0xC6, // 0122 SET 0,(IX+5)
+    0x18, 0xD8,             // 0126 JR 0x0100
+};
+const std::vector<uint8_t> kPagesSubroutine = {0xED, 0x6F, 0xE3, 0xE3, 0xC9}; // RLD; EX (SP),HL twice; RET
+const std::vector<uint8_t> kPagesIrqRoutine = {0xF5, 0xF1, 0xFB, 0xED, 0x4D}; // PUSH AF; POP AF; EI; RETI
+
+void LoadPagesProgram(Z80TestMachine& m) {
+    m.Place(kStart, kPagesProgram);
+    m.Place(0x0200, kPagesSubroutine);
+    m.Place(0x0038, kPagesIrqRoutine);
+    for (int i = 0; i < 16; ++i)
+        m.Byte(static_cast<uint16_t>(0x4000 + i)) = static_cast<uint8_t>(i * 37 + 5);
+    m.Ctx().Iff1 = m.Ctx().Iff2 = 1;
+    m.OnPortOut = [](uint16_t, uint8_t) { Z80Context.InterruptLines = Z80IrqLine | Z80IrqClearOnAccept; };
+    m.OnPortIn = [](uint16_t port) { return static_cast<uint8_t>(port + Z80Context.CycleBudget); };
+}
+
+std::vector<Call> PortCalls(const std::vector<Call>& calls) {
+    std::vector<Call> ports;
+    for (const Call& call : calls)
+        if (call.Kind == 'I' || call.Kind == 'O') ports.push_back(call);
+    return ports;
+}
+
+std::string Describe(const Z80ContextRecord& c) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "AF %04X BC %04X DE %04X HL %04X IX %04X IY %04X PC %04X SP %04X alt %04X %04X %04X %04X "
+                  "iff %d%d im %d I %02X R %02X lines %02X budget %d",
+                  c.AF, c.BC, c.DE, c.HL, c.IX, c.IY, c.Pc, c.SP, c.AltAF, c.AltBC, c.AltDE, c.AltHL, c.Iff1,
+                  c.Iff2, c.InterruptMode, c.I, c.R, c.InterruptLines, c.CycleBudget);
+    return text;
+}
+
+struct PagesRun {
+    std::vector<std::string> states; // after every slice
+    std::vector<uint8_t> memory;
+    std::vector<Call> ports;
+};
+
+PagesRun RunPagesProgram(bool declared) {
+    Z80TestMachine m;
+    if (declared) m.DeclarePages();
+    LoadPagesProgram(m);
+    PagesRun run;
+    for (int slice : {0, 7, 1, 100, 23, 1000, 3, 5000, 40, 20000}) {
+        m.Run(slice);
+        run.states.push_back(Describe(m.Ctx()));
+    }
+    run.memory.assign(m.Memory(), m.Memory() + m.MemorySize());
+    run.ports = PortCalls(m.Calls());
+    return run;
+}
+
+TEST(Z80DeclaredPages, RunAsThroughTheHooksSliceBySlice) {
+    const PagesRun hooks = RunPagesProgram(false);
+    const PagesRun pages = RunPagesProgram(true);
+    EXPECT_EQ(pages.states, hooks.states);
+    EXPECT_TRUE(pages.memory == hooks.memory);
+    EXPECT_EQ(pages.ports, hooks.ports);
+    EXPECT_GT(hooks.ports.size(), 20u);
+}
+
+TEST(Z80DeclaredPages, OnlyPortsAndWordsAcrossAPageEndReachTheHooks) {
+    Z80TestMachine m;
+    m.DeclarePages();
+    LoadPagesProgram(m);
+    m.Ctx().Iff1 = m.Ctx().Iff2 = 0;
+    m.RunTo(0x0119);
+    EXPECT_EQ(m.Calls(),
+              (std::vector<Call>{{'W', 0x47FF, 0x4008}, {'R', 0x47FF, 0x4008}, {'O', 0x0210, 0x02}}));
+}
+
+TEST(Z80DeclaredPages, WritesToARomPageAreDropped) {
+    Z80TestMachine m;
+    m.DeclarePages();
+    Z80MemoryPages.Write[0x0400 / Z80AddressPage] = Z80WriteSink;
+    m.Byte(0x0500) = 0x11;
+    m.Byte(0x07FE) = 0x22;
+    m.Ctx().SP = 0x0800;
+    m.Ctx().HL = 0x0500;
+    // LD A,0x55; LD (0x0500),A; LD (HL),A; INC (HL); PUSH HL; LD B,(HL)
+    m.Place(kStart, {0x3E, 0x55, 0x32, 0x00, 0x05, 0x77, 0x34, 0xE5, 0x46});
+    m.RunTo(kStart + 9);
+    EXPECT_EQ(m.Byte(0x0500), 0x11);
+    EXPECT_EQ(m.Byte(0x07FE), 0x22);
+    EXPECT_EQ(m.Ctx().BC >> 8, 0x11u);
+    EXPECT_EQ(m.Ctx().SP, 0x07FEu);
+    EXPECT_TRUE(m.Calls().empty());
+}
+
+// A machine's I/O page: not declared, so its hook runs, and what the hook does to the budget and the
+// interrupt lines takes effect after the instruction, within one long slice.
+void UndeclareIoPage() {
+    Z80MemoryPages.Read[0x7C00 / Z80AddressPage] = nullptr;
+    Z80MemoryPages.Write[0x7C00 / Z80AddressPage] = nullptr;
+}
+
+TEST(Z80DeclaredPages, HookThatEndsTheRunStopsItAfterItsInstruction) {
+    Z80TestMachine m;
+    static int32_t seen;
+    gPlainWrite8 = Z80HandlerTable.write8;
+    Z80HandlerTable.write8 = [](uint16_t address, uint8_t value) {
+        gPlainWrite8(address, value);
+        seen = Z80Context.CycleBudget;
+        if (address == 0x7F11) Z80Context.CycleBudget = -1; // the bus taken away, as the Genesis does
+    };
+    m.DeclarePages();
+    UndeclareIoPage();
+    m.Place(kStart, {0x00, 0x32, 0x11, 0x7F, 0x00, 0x00}); // NOP; LD (0x7F11),A; NOP; NOP
+    m.Run(1000);
+    EXPECT_EQ(seen, 1000 - 4);
+    EXPECT_EQ(Pc(), kStart + 4);
+    EXPECT_EQ(m.Ctx().CycleBudget, -1 - 13);
+}
+
+TEST(Z80DeclaredPages, NmiRaisedByAnIoPageWriteIsTakenBeforeTheNextInstruction) {
+    Z80TestMachine m;
+    gPlainWrite8 = Z80HandlerTable.write8;
+    Z80HandlerTable.write8 = [](uint16_t address, uint8_t value) {
+        gPlainWrite8(address, value);
+        if (address == 0x7F11) Z80Context.InterruptLines |= Z80NmiLine | Z80NmiClearOnAccept;
+    };
+    m.DeclarePages();
+    UndeclareIoPage();
+    m.Place(kStart, {0x00, 0x32, 0x11, 0x7F, 0x00, 0x00}); // NOP; LD (0x7F11),A; NOP; NOP
+    m.Place(0x0066, {0x76});
+    m.Run(1000);
+    EXPECT_EQ(Pc(), 0x0066);
+    EXPECT_EQ(m.Byte(0xEFFE) | m.Byte(0xEFFF) << 8, kStart + 4);
+    EXPECT_EQ(m.Calls(), (std::vector<Call>{{'w', 0x7F11, 0}}));
+}
+
+// An instruction that ends exactly at the end of the RAM: the program counter it leaves is the hook's own
+// address for that byte, the start of the RAM, as without declared pages.
+TEST(Z80DeclaredPages, RunEndingAtTheEndOfTheRamGivesTheWrappedAddress) {
+    Z80TestMachine m(kRam8K);
+    m.DeclarePages();
+    m.Place(0x1FFC, {0xDD, 0x21, 0x34, 0x12}); // LD IX,0x1234
+    m.Ctx().Pc = 0x1FFC;
+    EXPECT_EQ(m.RunOne(), 14);
+    EXPECT_EQ(Pc(), 0x0000);
+    EXPECT_EQ(m.Ctx().IX, 0x1234u);
+}
+
+// R's bit 7, set by LD R,A, stays while the low seven bits count a thousand fetches over a page edge, a
+// port hook and runs of every length.
+TEST(Z80DeclaredPages, RKeepsBitSevenAcrossRunsAndHooks) {
+    for (int slice : {13, 1000000}) {
+        Z80TestMachine m;
+        m.DeclarePages();
+        std::vector<uint8_t> code = {0x3E, 0x80, 0xED, 0x4F}; // LD A,0x80; LD R,A
+        code.insert(code.end(), 1000, 0x00);
+        code.insert(code.end(), {0xD3, 0x00, 0xED, 0x5F, 0x76}); // OUT (0),A; LD A,R; HALT
+        m.Place(kStart, code);
+        const uint16_t halt = static_cast<uint16_t>(kStart + code.size() - 1);
+        for (int i = 0; i < 1000 && Pc() != halt; ++i)
+            m.Run(slice);
+        EXPECT_EQ(Pc(), halt);
+        EXPECT_EQ(m.A(), 0x80 | ((1000 + 1 + 2) & 0x7F)) << "slices of " << slice;
+    }
+}
+
+TEST(Z80DeclaredPages, PagesOfOtherHooksAreDropped) {
+    Z80TestMachine m;
+    m.DeclarePages();
+    static int reads;
+    reads = 0;
+    Z80HandlerTable.read8 = [](uint16_t) -> uint8_t { return static_cast<uint8_t>(++reads); };
+    m.Place(kStart, {0x3A, 0x00, 0x40}); // LD A,(0x4000)
+    m.RunOne();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(m.A(), 1);
+    EXPECT_EQ(Z80MemoryPages.Read[0], nullptr);
 }
 
 } // namespace

@@ -58,12 +58,25 @@ Z80TestMachine::Z80TestMachine(Map map)
     Z80HandlerTable = Z80HandlerTableRecord{
         Z80TestHooks::Read8,  Z80TestHooks::Write8,  Z80TestHooks::Read16,    Z80TestHooks::Write16,
         Z80TestHooks::PortIn, Z80TestHooks::PortOut, Z80TestHooks::ToAddress, Z80TestHooks::ToPointer};
+    Z80ClearPages(); // no page of an earlier machine may outlive it
     Z80Context = Z80ContextRecord{};
     Z80Context.SP = 0xF000;
     Z80Context.Pc = kCodeStart;
 }
 
+void Z80TestMachine::DeclarePages() {
+    Z80ClearPages();
+    for (int n = 0; n < Z80PageCount; ++n) {
+        const uint32_t address = n * Z80AddressPage;
+        uint8_t* page = &Byte(static_cast<uint16_t>(address));
+        Z80MemoryPages.Read[n] = page;
+        Z80MemoryPages.Write[n] = page;
+        if (address < size_) Z80MemoryPages.Fetch[n] = page;
+    }
+}
+
 Z80TestMachine::~Z80TestMachine() {
+    Z80ClearPages();
     gActive = nullptr;
 }
 

@@ -48,6 +48,11 @@ class Z80TestMachine {
     uint8_t* Memory() { return memory_.get(); }
     size_t MemorySize() const { return size_; }
 
+    // Declares every page of the memory to the core as plain RAM (Read and Write), and as fetchable where
+    // the page's addresses are its own (all of Flat64K; the first 8 KB of Ram8K, not the mirror). The
+    // hooks still log whatever reaches them.
+    void DeclarePages();
+
     // Adds the T-states to the budget and runs.
     void Run(int cycles);
     // Runs exactly one instruction from a zero budget (an accepted interrupt comes first) and returns
