@@ -270,12 +270,18 @@ enum class Modulation { Carrier, Feedback, None };
 // vibrato position change), the waveform entry offset by the modulation, the level's amplitude. The
 // samples before the stretch's first vibrato position change, and all of them for an operator without
 // vibrato (whose increment no change alters), run without the vibrato steps.
-template <Modulation kMode>
-void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, int32_t* out, uint32_t n,
-                  int32_t* h, int feedback) {
+// kMix: each output sample is added into the mix pairs at mix (shifted left by shift, limited to the
+// 16-bit range, both sides the same) instead of being stored in out.
+template <Modulation kMode, bool kMix>
+void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, int32_t* out, int16_t* mix,
+                  int shift, uint32_t n, int32_t* h, int feedback) {
     const uint32_t* wave = setup.wave;
     uint32_t phase = op.Phase, increment = op.PhaseIncrement;
-    int32_t h0 = h[0], h1 = h[1];
+    int32_t h0 = 0, h1 = 0;
+    if constexpr (kMode == Modulation::Feedback) {
+        h0 = h[0];
+        h1 = h[1];
+    }
     auto sample = [&](uint32_t i) {
         int32_t m = 0;
         if constexpr (kMode == Modulation::Carrier) m = 2 * in[i];
@@ -285,7 +291,12 @@ void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, i
             h1 = h0;
             h0 = s;
         }
-        out[i] = s;
+        if constexpr (kMix) {
+            const int32_t sum = std::clamp(mix[2 * i] + s * (1 << shift), -0x7FFF, 0x7FFF);
+            mix[2 * i] = mix[2 * i + 1] = static_cast<int16_t>(sum);
+        } else {
+            out[i] = s;
+        }
         phase += increment;
     };
     const uint32_t steady = setup.vibrato ? std::min(VibratoSteady, n) : n;
@@ -353,35 +364,45 @@ inline void AdvanceSilent(Ym2413Operator& op, OperatorSetup& setup, uint32_t n) 
         AdvanceSilentAcrossVibrato(op, setup, n);
 }
 
-// A melody operator over n samples: out[i] its output; the carrier is phase-modulated by 2 x in[i], a
-// modulator with feedback by its own last two outputs; a carrier without input (in null) as its
-// modulator's zeros. False when it was silent throughout (out then holds nothing of use).
-bool RenderOperator(int channel, int slot, const int32_t* in, int32_t* out, uint32_t n) {
-    Ym2413Operator& op = Ym2413Operators[channel][slot];
+// A melody channel's modulator over n samples into WorkBuffer, with feedback from its own last two
+// outputs. False when it was silent throughout (WorkBuffer then holds nothing of use).
+bool RenderModulator(int channel, uint32_t n) {
+    Ym2413Operator& op = Ym2413Operators[channel][0];
     Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
-    OperatorSetup& setup = Setups[channel][slot];
+    OperatorSetup& setup = Setups[channel][0];
     bool audible = false;
     if (op.EnvelopeState != kYm2413Off) // else every sample silent, the envelope held
-        audible = RunEnvelope(op, setup, slot == 0, n);
-    const int feedback = slot == 0 ? voice.Feedback : 0;
+        audible = RunEnvelope(op, setup, true, n);
+    const int feedback = voice.Feedback;
     int32_t* h = voice.FeedbackHistory;
-    if (slot == 0 && feedback == 0) h[0] = h[1] = 0;
+    if (feedback == 0) h[0] = h[1] = 0;
     if (!audible) {
         AdvanceSilent(op, setup, n);
-        if (slot == 0 && feedback) {
+        if (feedback) {
             // The history took n zero samples.
             h[1] = n >= 2 ? 0 : h[0];
             h[0] = 0;
         }
-    } else if (slot == 1 && !in)
-        OperatorLoop<Modulation::None>(op, setup, in, out, n, h, 0);
-    else if (slot == 1)
-        OperatorLoop<Modulation::Carrier>(op, setup, in, out, n, h, 0);
-    else if (feedback)
-        OperatorLoop<Modulation::Feedback>(op, setup, in, out, n, h, feedback);
+    } else if (feedback)
+        OperatorLoop<Modulation::Feedback, false>(op, setup, nullptr, WorkBuffer, nullptr, 0, n, h, feedback);
     else
-        OperatorLoop<Modulation::None>(op, setup, in, out, n, h, 0);
+        OperatorLoop<Modulation::None, false>(op, setup, nullptr, WorkBuffer, nullptr, 0, n, h, 0);
     return audible;
+}
+
+// A melody channel's carrier over n samples, phase-modulated by 2 x in[i] (in null: its modulator was
+// silent), added straight into the mix pairs from d with the shift.
+void RenderCarrier(int channel, const int32_t* in, int32_t d, int shift, uint32_t n) {
+    Ym2413Operator& op = Ym2413Operators[channel][1];
+    OperatorSetup& setup = Setups[channel][1];
+    const bool audible = op.EnvelopeState != kYm2413Off && RunEnvelope(op, setup, false, n);
+    int16_t* mix = SoundMixBuffer + 2 * d;
+    if (!audible)
+        AdvanceSilent(op, setup, n);
+    else if (!in)
+        OperatorLoop<Modulation::None, true>(op, setup, nullptr, nullptr, mix, shift, n, nullptr, 0);
+    else
+        OperatorLoop<Modulation::Carrier, true>(op, setup, in, nullptr, mix, shift, n, nullptr, 0);
 }
 
 void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
@@ -393,24 +414,29 @@ void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
 }
 
 // A channel with both operators off: silent throughout, so only its phases run and its modulator's
-// history takes n zeros. False when the channel has an operator to render.
-inline bool SkipOffChannel(int channel, uint32_t n) {
+// history takes n zeros. vibratoStep: the stretch holds a vibrato position change. False when the
+// channel has an operator to render.
+inline bool SkipOffChannel(int channel, uint32_t n, bool vibratoStep) {
     Ym2413Operator* ops = Ym2413Operators[channel];
-    if (ops[0].EnvelopeState != kYm2413Off || ops[1].EnvelopeState != kYm2413Off) return false;
+    if ((ops[0].EnvelopeState | ops[1].EnvelopeState) != kYm2413Off) return false;
+    for (int slot = 0; slot < 2; ++slot) {
+        OperatorSetup& setup = Setups[channel][slot];
+        if (vibratoStep && setup.vibrato)
+            AdvanceSilentAcrossVibrato(ops[slot], setup, n);
+        else
+            ops[slot].Phase += ops[slot].PhaseIncrement * n;
+    }
     Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
-    AdvanceSilent(ops[0], Setups[channel][0], n);
-    AdvanceSilent(ops[1], Setups[channel][1], n);
     int32_t* h = voice.FeedbackHistory;
     h[1] = voice.Feedback && n < 2 ? h[0] : 0;
     h[0] = 0;
     return true;
 }
 
-// Renders the channel into WorkBuffer; false when its carrier was silent throughout.
-bool RenderMelody(int channel, uint32_t n) {
-    if (SkipOffChannel(channel, n)) return false;
-    const bool modulated = RenderOperator(channel, 0, nullptr, WorkBuffer, n);
-    return RenderOperator(channel, 1, modulated ? WorkBuffer : nullptr, WorkBuffer, n);
+// Renders the channel and adds it into the mix pairs from d with the shift.
+__attribute__((noinline)) void RenderMelody(int channel, int32_t d, int shift, uint32_t n) {
+    const bool modulated = RenderModulator(channel, n);
+    RenderCarrier(channel, modulated ? WorkBuffer : nullptr, d, shift, n);
 }
 
 uint32_t NoiseStep(uint32_t noise) {
@@ -508,15 +534,16 @@ void RenderStretch(int32_t d, uint32_t n) {
     VibratoSteady = pmStep == 0 || toChange > pmStep * n
                         ? n
                         : static_cast<uint32_t>(std::min<uint64_t>(n, (toChange + pmStep - 1) / pmStep - 1));
+    const bool vibratoStep = VibratoSteady < n;
     const int overdrive = SoundOverdrive & 1;
     const bool rhythm = Ym2413Registers.Rhythm & 0x20;
     const int melodyChannels = rhythm ? 6 : 9;
     for (int ch = 0; ch < melodyChannels; ++ch) {
-        if (!SkipOffChannel(ch, n) && RenderMelody(ch, n)) MixMono(d, n, WorkBuffer, 1 + overdrive);
+        if (!SkipOffChannel(ch, n, vibratoStep)) RenderMelody(ch, d, 1 + overdrive, n);
     }
     if (rhythm) {
         const int shift = 2 + overdrive;
-        if (RenderMelody(6, n)) MixMono(d, n, WorkBuffer, shift); // the bass drum
+        if (!SkipOffChannel(6, n, vibratoStep)) RenderMelody(6, d, shift, n); // the bass drum
         uint32_t phase7 = 0, phase8 = 0, noise = 0;
         RenderNoiseVoice(Voice::HighHat, d, n, shift, phase7, phase8, noise);
         RenderNoiseVoice(Voice::SnareDrum, d, n, shift, phase7, phase8, noise);
