@@ -419,16 +419,16 @@ void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
 inline bool SkipOffChannel(int channel, uint32_t n, bool vibratoStep) {
     Ym2413Operator* ops = Ym2413Operators[channel];
     if ((ops[0].EnvelopeState | ops[1].EnvelopeState) != kYm2413Off) return false;
-    for (int slot = 0; slot < 2; ++slot) {
-        OperatorSetup& setup = Setups[channel][slot];
-        if (vibratoStep && setup.vibrato)
-            AdvanceSilentAcrossVibrato(ops[slot], setup, n);
-        else
-            ops[slot].Phase += ops[slot].PhaseIncrement * n;
+    if (vibratoStep && (VibratoOperators >> 2 * channel & 3)) {
+        for (int slot = 0; slot < 2; ++slot)
+            AdvanceSilent(ops[slot], Setups[channel][slot], n);
+    } else {
+        ops[0].Phase += ops[0].PhaseIncrement * n;
+        ops[1].Phase += ops[1].PhaseIncrement * n;
     }
     Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
     int32_t* h = voice.FeedbackHistory;
-    h[1] = voice.Feedback && n < 2 ? h[0] : 0;
+    h[1] = n < 2 && voice.Feedback ? h[0] : 0;
     h[0] = 0;
     return true;
 }
@@ -563,10 +563,7 @@ void RenderStretch(int32_t d, uint32_t n) {
 
 void Ym2413CatchUp() {
     // Most calls come from a data write on a line already rendered: nothing is due then.
-    if (FrameLine >= 0 && FrameLine < kMaxFrameLines && Ym2413SamplesDone >= 0 &&
-        Ym2413SamplesDone <= kSoundMixPairs &&
-        Ym2413LineSamples[FrameLine] <= static_cast<uint32_t>(Ym2413SamplesDone))
-        return;
+    if (!Ym2413CatchUpDue()) return;
     const uint32_t n = SoundStretchTo(Ym2413LineSamples, Ym2413SamplesDone);
     if (n == 0) return;
     RenderStretch(Ym2413SamplesDone, n);
