@@ -170,16 +170,12 @@ uint32_t StepUntil(uint16_t* out, uint32_t i, uint32_t n, uint32_t& c, uint32_t 
 // tremolo included). melodyModulator: the release rate is 0. The counter advances before each sample
 // is produced; a state that ends on a sample hands the same sample to the next state. False when every
 // sample is silent.
-bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulator, uint32_t n) {
+__attribute__((noinline)) bool RunEnvelopeSteps(Ym2413Operator& op, const OperatorSetup& s,
+                                                bool melodyModulator, uint32_t n) {
     const uint32_t threshold = s.threshold;
     const uint32_t total = s.total;
     uint16_t* out = OperatorLevels;
     uint32_t& c = op.EnvelopeCounter;
-    if (op.EnvelopeState == kYm2413Sustain && s.sustainStep == 0 && c < kYm2413EnvelopeBottom && !s.tremolo) {
-        // A held note: one level throughout.
-        Fill(out, 0, n, static_cast<uint16_t>((c >> 22) + total));
-        return true;
-    }
     bool audible = false;
     uint32_t i = 0;
     while (i < n) {
@@ -258,6 +254,16 @@ bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulato
         if (tremoloPhase < before) tremoloPosition = tremoloPosition >= 209 ? 0 : tremoloPosition + 1;
     }
     return audible;
+}
+
+// A held note (sustained at a zero rate, no tremolo) takes one level throughout without the steps.
+inline bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulator, uint32_t n) {
+    const uint32_t c = op.EnvelopeCounter;
+    if (op.EnvelopeState == kYm2413Sustain && s.sustainStep == 0 && c < kYm2413EnvelopeBottom && !s.tremolo) {
+        Fill(OperatorLevels, 0, n, static_cast<uint16_t>((c >> 22) + s.total));
+        return true;
+    }
+    return RunEnvelopeSteps(op, s, melodyModulator, n);
 }
 
 inline int32_t Sample(uint32_t waveEntry, uint32_t level) {
