@@ -114,9 +114,9 @@ void Ym2413CatchUp();
 // False when FrameLine's sample position is already rendered, so a catch-up has nothing to do (most data
 // writes come on a line already rendered); true also for every count out of range.
 inline bool Ym2413CatchUpDue() {
-    return !(FrameLine >= 0 && FrameLine < kMaxFrameLines && Ym2413SamplesDone >= 0 &&
-             Ym2413SamplesDone <= kSoundMixPairs &&
-             Ym2413LineSamples[FrameLine] <= static_cast<uint32_t>(Ym2413SamplesDone));
+    const uint32_t done = static_cast<uint32_t>(Ym2413SamplesDone); // a negative count lies out of range
+    return !(static_cast<uint32_t>(FrameLine) < kMaxFrameLines && done <= kSoundMixPairs &&
+             Ym2413LineSamples[FrameLine] <= done);
 }
 // Bit n: channel n's registers, instrument or levels changed since the last stretch (or the tables were
 // rebuilt), so the next stretch takes the channel's envelope steps, levels and phase increments again.

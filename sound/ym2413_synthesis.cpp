@@ -515,21 +515,24 @@ void RenderStretch(int32_t d, uint32_t n) {
     // Each operator starts the stretch with its increment at the saved vibrato position.
     const uint32_t position = Ym2413LfoSaved.VibratoPosition & 7;
     const uint32_t changed = Ym2413ChangedChannels & 0x1FF;
+    uint32_t prepared = 0; // bit 2 channel + slot: the operator has its increment at the position already
     for (uint32_t left = changed; left; left &= left - 1) {
         const int ch = __builtin_ctz(left);
+        prepared |= 3u << 2 * ch;
         for (int slot = 0; slot < 2; ++slot) {
             Ym2413Operators[ch][slot].PhaseIncrement = PrepareOperator(ch, slot, position);
         }
     }
     for (uint32_t left = Ym2413ChangedFnumbers & 0x1FF & ~changed; left; left &= left - 1) {
         const int ch = __builtin_ctz(left);
+        prepared |= 3u << 2 * ch;
         for (int slot = 0; slot < 2; ++slot) {
             Ym2413Operators[ch][slot].PhaseIncrement = PrepareFnumber(ch, slot, position);
         }
     }
     Ym2413ChangedChannels = 0;
     Ym2413ChangedFnumbers = 0;
-    for (uint32_t vibrato = VibratoOperators; vibrato; vibrato &= vibrato - 1) {
+    for (uint32_t vibrato = VibratoOperators & ~prepared; vibrato; vibrato &= vibrato - 1) {
         const int index = __builtin_ctz(vibrato);
         Ym2413Operators[index >> 1][index & 1].PhaseIncrement =
             IncrementAt(Setups[index >> 1][index & 1], position);
