@@ -31,8 +31,8 @@ ChannelPitch PitchOf(int channel) {
             static_cast<uint32_t>((hi >> 1) & 7), hi};
 }
 
-uint32_t PhaseIncrement(const ChannelPitch& pitch, const Ym2413OperatorParameters& p,
-                        uint8_t vibratoPosition) {
+inline __attribute__((always_inline)) uint32_t
+PhaseIncrement(const ChannelPitch& pitch, const Ym2413OperatorParameters& p, uint8_t vibratoPosition) {
     uint32_t x = (static_cast<uint32_t>(pitch.blockKey) << 8 | (pitch.fnum & 0xFF)) << 1;
     if (p.Vibrato) x += static_cast<uint32_t>(Ym2413PmTable[pitch.fnum >> 6][vibratoPosition & 7]);
     const uint32_t index = x & 0x3FF, block = (x >> 10) & 7;
