@@ -573,7 +573,14 @@ void RenderStretch(int32_t d, uint32_t n) {
 void Ym2413CatchUp() {
     // Most calls come from a data write on a line already rendered: nothing is due then.
     if (!Ym2413CatchUpDue()) return;
-    const uint32_t n = SoundStretchTo(Ym2413LineSamples, Ym2413SamplesDone);
+    // With the line and the count in range the line's position lies past the count, so the stretch
+    // runs from the count to that position or the buffer's end; anything else takes the clamping rule.
+    const uint32_t done = static_cast<uint32_t>(Ym2413SamplesDone);
+    uint32_t n;
+    if (static_cast<uint32_t>(FrameLine) < kMaxFrameLines && done <= kSoundMixPairs)
+        n = std::min<uint32_t>(Ym2413LineSamples[FrameLine], kSoundMixPairs) - done;
+    else
+        n = SoundStretchTo(Ym2413LineSamples, Ym2413SamplesDone);
     if (n == 0) return;
     RenderStretch(Ym2413SamplesDone, n);
 }
