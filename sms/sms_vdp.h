@@ -66,6 +66,22 @@ void SmsVdpBuildTables();
 // The sprite merge table: a background pixel with priority and a colour stays in front (marked); else a
 // sprite colour shows with spriteMark; else the background pixel (bits lineMask) stays.
 void SmsBuildPriorityTable(uint8_t lineMask, uint8_t spriteMark);
+// The masks the table was last built with.
+extern uint8_t SmsPriorityLineMask, SmsPrioritySpriteMark;
+// Eight line pixels (none marked by an earlier sprite: bit 7 clear in every byte) merged with eight
+// sprite pixels at once, byte for byte as the table gives them.
+inline uint64_t SmsMergeSpriteWord(uint64_t line, uint64_t sprite) {
+    constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full, kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kCarry = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull;
+    // Bit 7 of a byte: its colour bits are not zero (the sum stays inside the byte).
+    const uint64_t lineColour = ((line & kLow) + kCarry) & kHigh;
+    const uint64_t spriteColour = ((sprite & kLow) + kCarry) & kHigh;
+    const uint64_t front = lineColour & ((line & (kOnes * 0x40)) << 1); // priority with a colour
+    const uint64_t frontBytes = (front >> 7) * 0xFF;
+    const uint64_t spriteBytes = ((spriteColour >> 7) * 0xFF) & ~frontBytes;
+    return (line & (kOnes * SmsPriorityLineMask) & ~spriteBytes) | (frontBytes & (kOnes * 0xC0)) |
+           (spriteBytes & ((sprite & kLow) | (kOnes * SmsPrioritySpriteMark)));
+}
 // Merges sprite pixel s into line pixel p: an earlier sprite (the mark, bit 7) wins, and a non-zero pixel
 // meeting it sets the collision flag while the frame flag is clear.
 inline void SmsMergeSpritePixel(uint8_t& line, uint8_t s) {

@@ -266,7 +266,11 @@ void SmsBuildHCounterTable() {
     }
 }
 
+uint8_t SmsPriorityLineMask = 0x1F, SmsPrioritySpriteMark = 0xD0;
+
 void SmsBuildPriorityTable(uint8_t lineMask, uint8_t spriteMark) {
+    SmsPriorityLineMask = lineMask;
+    SmsPrioritySpriteMark = spriteMark;
     for (int sprite = 0; sprite < 256; ++sprite) {
         for (int line = 0; line < 256; ++line) {
             uint8_t result;

@@ -80,9 +80,16 @@ template <int kRepeat> void MergeSprite(uint8_t* p, const uint8_t* sprite) {
     for (uint64_t word : line)
         marks |= word;
     if (!(marks & 0x8080808080808080ull)) {
-        // No earlier sprite on these pixels: every one goes through the priority table.
-        for (int i = 0; i < 8 * kRepeat; ++i)
-            p[i] = SmsPriorityTable[sprite[i / kRepeat] << 8 | p[i]];
+        // No earlier sprite on these pixels: eight at a time as the priority table has them.
+        if constexpr (kRepeat == 1) {
+            uint64_t pixels;
+            std::memcpy(&pixels, sprite, 8);
+            line[0] = SmsMergeSpriteWord(line[0], pixels);
+            std::memcpy(p, line, 8);
+        } else {
+            for (int i = 0; i < 8 * kRepeat; ++i)
+                p[i] = SmsPriorityTable[sprite[i / kRepeat] << 8 | p[i]];
+        }
         return;
     }
     for (int i = 0; i < 8 * kRepeat; ++i)

@@ -77,11 +77,11 @@ void DecodeChannel(int channel, int instrument) {
     v.Feedback = b[3] & 7;
 }
 
-void KeyOn(Ym2413Operator& op) {
+inline void KeyOn(Ym2413Operator& op) {
     if (op.EnvelopeState == kYm2413Off || op.EnvelopeState == kYm2413Release) op.EnvelopeState = kYm2413Damp;
 }
 
-void KeyOff(Ym2413Operator& op) {
+inline void KeyOff(Ym2413Operator& op) {
     switch (op.EnvelopeState) {
     case kYm2413Attack:
         // An attack held at a zero rate sits at the bottom, past the curve: it releases from silence.
@@ -97,7 +97,7 @@ void KeyOff(Ym2413Operator& op) {
     }
 }
 
-void Key(Ym2413Operator& op, bool on) {
+inline void Key(Ym2413Operator& op, bool on) {
     on ? KeyOn(op) : KeyOff(op);
 }
 
@@ -155,7 +155,7 @@ void Ym2413WriteData(uint8_t value) {
         VgmLogMailbox.Value = value;
         VgmLogHooks.Ym2413Write();
     }
-    Ym2413CatchUp();
+    if (Ym2413CatchUpDue()) Ym2413CatchUp();
     // Each write tells the next stretch which channels take their setup again: every channel for the
     // instrument and rhythm registers, the written one otherwise; an F-number or block register
     // rewritten with its value changes nothing.

@@ -111,6 +111,13 @@ int Ym2413BuildTables(uint32_t outputRate, uint32_t clock, uint32_t frameRate);
 void Ym2413WriteData(uint8_t value);
 // Renders up to the per-line sample position of FrameLine.
 void Ym2413CatchUp();
+// False when FrameLine's sample position is already rendered, so a catch-up has nothing to do (most data
+// writes come on a line already rendered); true also for every count out of range.
+inline bool Ym2413CatchUpDue() {
+    const uint32_t done = static_cast<uint32_t>(Ym2413SamplesDone); // a negative count lies out of range
+    return !(static_cast<uint32_t>(FrameLine) < kMaxFrameLines && done <= kSoundMixPairs &&
+             Ym2413LineSamples[FrameLine] <= done);
+}
 // Bit n: channel n's registers, instrument or levels changed since the last stretch (or the tables were
 // rebuilt), so the next stretch takes the channel's envelope steps, levels and phase increments again.
 // Every writer of Ym2413Registers' channel fields and of Ym2413Voices sets it.

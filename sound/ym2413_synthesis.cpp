@@ -31,8 +31,8 @@ ChannelPitch PitchOf(int channel) {
             static_cast<uint32_t>((hi >> 1) & 7), hi};
 }
 
-uint32_t PhaseIncrement(const ChannelPitch& pitch, const Ym2413OperatorParameters& p,
-                        uint8_t vibratoPosition) {
+inline __attribute__((always_inline)) uint32_t
+PhaseIncrement(const ChannelPitch& pitch, const Ym2413OperatorParameters& p, uint8_t vibratoPosition) {
     uint32_t x = (static_cast<uint32_t>(pitch.blockKey) << 8 | (pitch.fnum & 0xFF)) << 1;
     if (p.Vibrato) x += static_cast<uint32_t>(Ym2413PmTable[pitch.fnum >> 6][vibratoPosition & 7]);
     const uint32_t index = x & 0x3FF, block = (x >> 10) & 7;
@@ -170,16 +170,12 @@ uint32_t StepUntil(uint16_t* out, uint32_t i, uint32_t n, uint32_t& c, uint32_t 
 // tremolo included). melodyModulator: the release rate is 0. The counter advances before each sample
 // is produced; a state that ends on a sample hands the same sample to the next state. False when every
 // sample is silent.
-bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulator, uint32_t n) {
+__attribute__((noinline)) bool RunEnvelopeSteps(Ym2413Operator& op, const OperatorSetup& s,
+                                                bool melodyModulator, uint32_t n) {
     const uint32_t threshold = s.threshold;
     const uint32_t total = s.total;
     uint16_t* out = OperatorLevels;
     uint32_t& c = op.EnvelopeCounter;
-    if (op.EnvelopeState == kYm2413Sustain && s.sustainStep == 0 && c < kYm2413EnvelopeBottom && !s.tremolo) {
-        // A held note: one level throughout.
-        Fill(out, 0, n, static_cast<uint16_t>((c >> 22) + total));
-        return true;
-    }
     bool audible = false;
     uint32_t i = 0;
     while (i < n) {
@@ -260,6 +256,16 @@ bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulato
     return audible;
 }
 
+// A held note (sustained at a zero rate, no tremolo) takes one level throughout without the steps.
+inline bool RunEnvelope(Ym2413Operator& op, const OperatorSetup& s, bool melodyModulator, uint32_t n) {
+    const uint32_t c = op.EnvelopeCounter;
+    if (op.EnvelopeState == kYm2413Sustain && s.sustainStep == 0 && c < kYm2413EnvelopeBottom && !s.tremolo) {
+        Fill(OperatorLevels, 0, n, static_cast<uint16_t>((c >> 22) + s.total));
+        return true;
+    }
+    return RunEnvelopeSteps(op, s, melodyModulator, n);
+}
+
 inline int32_t Sample(uint32_t waveEntry, uint32_t level) {
     return Ym2413AttenuationTable[waveEntry + 32 * level];
 }
@@ -270,12 +276,18 @@ enum class Modulation { Carrier, Feedback, None };
 // vibrato position change), the waveform entry offset by the modulation, the level's amplitude. The
 // samples before the stretch's first vibrato position change, and all of them for an operator without
 // vibrato (whose increment no change alters), run without the vibrato steps.
-template <Modulation kMode>
-void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, int32_t* out, uint32_t n,
-                  int32_t* h, int feedback) {
+// kMix: each output sample is added into the mix pairs at mix (shifted left by shift, limited to the
+// 16-bit range, both sides the same) instead of being stored in out.
+template <Modulation kMode, bool kMix>
+void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, int32_t* out, int16_t* mix,
+                  int shift, uint32_t n, int32_t* h, int feedback) {
     const uint32_t* wave = setup.wave;
     uint32_t phase = op.Phase, increment = op.PhaseIncrement;
-    int32_t h0 = h[0], h1 = h[1];
+    int32_t h0 = 0, h1 = 0;
+    if constexpr (kMode == Modulation::Feedback) {
+        h0 = h[0];
+        h1 = h[1];
+    }
     auto sample = [&](uint32_t i) {
         int32_t m = 0;
         if constexpr (kMode == Modulation::Carrier) m = 2 * in[i];
@@ -285,7 +297,12 @@ void OperatorLoop(Ym2413Operator& op, OperatorSetup& setup, const int32_t* in, i
             h1 = h0;
             h0 = s;
         }
-        out[i] = s;
+        if constexpr (kMix) {
+            const int32_t sum = std::clamp(mix[2 * i] + s * (1 << shift), -0x7FFF, 0x7FFF);
+            mix[2 * i] = mix[2 * i + 1] = static_cast<int16_t>(sum);
+        } else {
+            out[i] = s;
+        }
         phase += increment;
     };
     const uint32_t steady = setup.vibrato ? std::min(VibratoSteady, n) : n;
@@ -353,35 +370,45 @@ inline void AdvanceSilent(Ym2413Operator& op, OperatorSetup& setup, uint32_t n) 
         AdvanceSilentAcrossVibrato(op, setup, n);
 }
 
-// A melody operator over n samples: out[i] its output; the carrier is phase-modulated by 2 x in[i], a
-// modulator with feedback by its own last two outputs; a carrier without input (in null) as its
-// modulator's zeros. False when it was silent throughout (out then holds nothing of use).
-bool RenderOperator(int channel, int slot, const int32_t* in, int32_t* out, uint32_t n) {
-    Ym2413Operator& op = Ym2413Operators[channel][slot];
+// A melody channel's modulator over n samples into WorkBuffer, with feedback from its own last two
+// outputs. False when it was silent throughout (WorkBuffer then holds nothing of use).
+bool RenderModulator(int channel, uint32_t n) {
+    Ym2413Operator& op = Ym2413Operators[channel][0];
     Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
-    OperatorSetup& setup = Setups[channel][slot];
+    OperatorSetup& setup = Setups[channel][0];
     bool audible = false;
     if (op.EnvelopeState != kYm2413Off) // else every sample silent, the envelope held
-        audible = RunEnvelope(op, setup, slot == 0, n);
-    const int feedback = slot == 0 ? voice.Feedback : 0;
+        audible = RunEnvelope(op, setup, true, n);
+    const int feedback = voice.Feedback;
     int32_t* h = voice.FeedbackHistory;
-    if (slot == 0 && feedback == 0) h[0] = h[1] = 0;
+    if (feedback == 0) h[0] = h[1] = 0;
     if (!audible) {
         AdvanceSilent(op, setup, n);
-        if (slot == 0 && feedback) {
+        if (feedback) {
             // The history took n zero samples.
             h[1] = n >= 2 ? 0 : h[0];
             h[0] = 0;
         }
-    } else if (slot == 1 && !in)
-        OperatorLoop<Modulation::None>(op, setup, in, out, n, h, 0);
-    else if (slot == 1)
-        OperatorLoop<Modulation::Carrier>(op, setup, in, out, n, h, 0);
-    else if (feedback)
-        OperatorLoop<Modulation::Feedback>(op, setup, in, out, n, h, feedback);
+    } else if (feedback)
+        OperatorLoop<Modulation::Feedback, false>(op, setup, nullptr, WorkBuffer, nullptr, 0, n, h, feedback);
     else
-        OperatorLoop<Modulation::None>(op, setup, in, out, n, h, 0);
+        OperatorLoop<Modulation::None, false>(op, setup, nullptr, WorkBuffer, nullptr, 0, n, h, 0);
     return audible;
+}
+
+// A melody channel's carrier over n samples, phase-modulated by 2 x in[i] (in null: its modulator was
+// silent), added straight into the mix pairs from d with the shift.
+void RenderCarrier(int channel, const int32_t* in, int32_t d, int shift, uint32_t n) {
+    Ym2413Operator& op = Ym2413Operators[channel][1];
+    OperatorSetup& setup = Setups[channel][1];
+    const bool audible = op.EnvelopeState != kYm2413Off && RunEnvelope(op, setup, false, n);
+    int16_t* mix = SoundMixBuffer + 2 * d;
+    if (!audible)
+        AdvanceSilent(op, setup, n);
+    else if (!in)
+        OperatorLoop<Modulation::None, true>(op, setup, nullptr, nullptr, mix, shift, n, nullptr, 0);
+    else
+        OperatorLoop<Modulation::Carrier, true>(op, setup, in, nullptr, mix, shift, n, nullptr, 0);
 }
 
 void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
@@ -393,24 +420,29 @@ void MixMono(int32_t d, uint32_t n, const int32_t* samples, int shift) {
 }
 
 // A channel with both operators off: silent throughout, so only its phases run and its modulator's
-// history takes n zeros. False when the channel has an operator to render.
-inline bool SkipOffChannel(int channel, uint32_t n) {
+// history takes n zeros. vibratoStep: the stretch holds a vibrato position change. False when the
+// channel has an operator to render.
+inline bool SkipOffChannel(int channel, uint32_t n, bool vibratoStep) {
     Ym2413Operator* ops = Ym2413Operators[channel];
-    if (ops[0].EnvelopeState != kYm2413Off || ops[1].EnvelopeState != kYm2413Off) return false;
+    if ((ops[0].EnvelopeState | ops[1].EnvelopeState) != kYm2413Off) return false;
+    if (vibratoStep && (VibratoOperators >> 2 * channel & 3)) {
+        for (int slot = 0; slot < 2; ++slot)
+            AdvanceSilent(ops[slot], Setups[channel][slot], n);
+    } else {
+        ops[0].Phase += ops[0].PhaseIncrement * n;
+        ops[1].Phase += ops[1].PhaseIncrement * n;
+    }
     Ym2413ChannelVoiceRecord& voice = Ym2413Voices[channel];
-    AdvanceSilent(ops[0], Setups[channel][0], n);
-    AdvanceSilent(ops[1], Setups[channel][1], n);
     int32_t* h = voice.FeedbackHistory;
-    h[1] = voice.Feedback && n < 2 ? h[0] : 0;
+    h[1] = n < 2 && voice.Feedback ? h[0] : 0;
     h[0] = 0;
     return true;
 }
 
-// Renders the channel into WorkBuffer; false when its carrier was silent throughout.
-bool RenderMelody(int channel, uint32_t n) {
-    if (SkipOffChannel(channel, n)) return false;
-    const bool modulated = RenderOperator(channel, 0, nullptr, WorkBuffer, n);
-    return RenderOperator(channel, 1, modulated ? WorkBuffer : nullptr, WorkBuffer, n);
+// Renders the channel and adds it into the mix pairs from d with the shift.
+__attribute__((noinline)) void RenderMelody(int channel, int32_t d, int shift, uint32_t n) {
+    const bool modulated = RenderModulator(channel, n);
+    RenderCarrier(channel, modulated ? WorkBuffer : nullptr, d, shift, n);
 }
 
 uint32_t NoiseStep(uint32_t noise) {
@@ -483,21 +515,24 @@ void RenderStretch(int32_t d, uint32_t n) {
     // Each operator starts the stretch with its increment at the saved vibrato position.
     const uint32_t position = Ym2413LfoSaved.VibratoPosition & 7;
     const uint32_t changed = Ym2413ChangedChannels & 0x1FF;
+    uint32_t prepared = 0; // bit 2 channel + slot: the operator has its increment at the position already
     for (uint32_t left = changed; left; left &= left - 1) {
         const int ch = __builtin_ctz(left);
+        prepared |= 3u << 2 * ch;
         for (int slot = 0; slot < 2; ++slot) {
             Ym2413Operators[ch][slot].PhaseIncrement = PrepareOperator(ch, slot, position);
         }
     }
     for (uint32_t left = Ym2413ChangedFnumbers & 0x1FF & ~changed; left; left &= left - 1) {
         const int ch = __builtin_ctz(left);
+        prepared |= 3u << 2 * ch;
         for (int slot = 0; slot < 2; ++slot) {
             Ym2413Operators[ch][slot].PhaseIncrement = PrepareFnumber(ch, slot, position);
         }
     }
     Ym2413ChangedChannels = 0;
     Ym2413ChangedFnumbers = 0;
-    for (uint32_t vibrato = VibratoOperators; vibrato; vibrato &= vibrato - 1) {
+    for (uint32_t vibrato = VibratoOperators & ~prepared; vibrato; vibrato &= vibrato - 1) {
         const int index = __builtin_ctz(vibrato);
         Ym2413Operators[index >> 1][index & 1].PhaseIncrement =
             IncrementAt(Setups[index >> 1][index & 1], position);
@@ -508,15 +543,16 @@ void RenderStretch(int32_t d, uint32_t n) {
     VibratoSteady = pmStep == 0 || toChange > pmStep * n
                         ? n
                         : static_cast<uint32_t>(std::min<uint64_t>(n, (toChange + pmStep - 1) / pmStep - 1));
+    const bool vibratoStep = VibratoSteady < n;
     const int overdrive = SoundOverdrive & 1;
     const bool rhythm = Ym2413Registers.Rhythm & 0x20;
     const int melodyChannels = rhythm ? 6 : 9;
     for (int ch = 0; ch < melodyChannels; ++ch) {
-        if (!SkipOffChannel(ch, n) && RenderMelody(ch, n)) MixMono(d, n, WorkBuffer, 1 + overdrive);
+        if (!SkipOffChannel(ch, n, vibratoStep)) RenderMelody(ch, d, 1 + overdrive, n);
     }
     if (rhythm) {
         const int shift = 2 + overdrive;
-        if (RenderMelody(6, n)) MixMono(d, n, WorkBuffer, shift); // the bass drum
+        if (!SkipOffChannel(6, n, vibratoStep)) RenderMelody(6, d, shift, n); // the bass drum
         uint32_t phase7 = 0, phase8 = 0, noise = 0;
         RenderNoiseVoice(Voice::HighHat, d, n, shift, phase7, phase8, noise);
         RenderNoiseVoice(Voice::SnareDrum, d, n, shift, phase7, phase8, noise);
@@ -536,11 +572,15 @@ void RenderStretch(int32_t d, uint32_t n) {
 
 void Ym2413CatchUp() {
     // Most calls come from a data write on a line already rendered: nothing is due then.
-    if (FrameLine >= 0 && FrameLine < kMaxFrameLines && Ym2413SamplesDone >= 0 &&
-        Ym2413SamplesDone <= kSoundMixPairs &&
-        Ym2413LineSamples[FrameLine] <= static_cast<uint32_t>(Ym2413SamplesDone))
-        return;
-    const uint32_t n = SoundStretchTo(Ym2413LineSamples, Ym2413SamplesDone);
+    if (!Ym2413CatchUpDue()) return;
+    // With the line and the count in range the line's position lies past the count, so the stretch
+    // runs from the count to that position or the buffer's end; anything else takes the clamping rule.
+    const uint32_t done = static_cast<uint32_t>(Ym2413SamplesDone);
+    uint32_t n;
+    if (static_cast<uint32_t>(FrameLine) < kMaxFrameLines && done <= kSoundMixPairs)
+        n = std::min<uint32_t>(Ym2413LineSamples[FrameLine], kSoundMixPairs) - done;
+    else
+        n = SoundStretchTo(Ym2413LineSamples, Ym2413SamplesDone);
     if (n == 0) return;
     RenderStretch(Ym2413SamplesDone, n);
 }

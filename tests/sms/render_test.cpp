@@ -278,6 +278,37 @@ TEST_F(SmsRender, PriorityBackgroundStaysInFrontAndTakesTheMark) {
     EXPECT_EQ(SmsVdpRegisters.Status & 0x20, 0x20);
 }
 
+// The eight-pixel merge against the priority table, for every unmarked line pixel and every sprite
+// pixel, with different neighbours in each byte (a carry between bytes would show), in both table builds.
+TEST(SmsSpriteMerge, EightPixelsAtOnceMatchThePriorityTable) {
+    struct Build {
+        uint8_t lineMask, spriteMark;
+    };
+    for (const Build b : {Build{0x0F, 0xC0}, Build{0x1F, 0xD0}}) {
+        SmsBuildPriorityTable(b.lineMask, b.spriteMark);
+        for (int line = 0; line < 0x80; ++line) {
+            for (int sprite = 0; sprite < 256; ++sprite) {
+                uint8_t lines[8], sprites[8];
+                for (int k = 0; k < 8; ++k) {
+                    lines[k] = static_cast<uint8_t>((line + 37 * k) & 0x7F);
+                    sprites[k] = static_cast<uint8_t>(sprite + 91 * k);
+                }
+                uint64_t l, s;
+                std::memcpy(&l, lines, 8);
+                std::memcpy(&s, sprites, 8);
+                const uint64_t merged = SmsMergeSpriteWord(l, s);
+                uint8_t out[8];
+                std::memcpy(out, &merged, 8);
+                for (int k = 0; k < 8; ++k)
+                    ASSERT_EQ(out[k], SmsPriorityTable[sprites[k] << 8 | lines[k]])
+                        << "line " << int{lines[k]} << " sprite " << int{sprites[k]} << " mask "
+                        << int{b.lineMask};
+            }
+        }
+    }
+    SmsBuildPriorityTable(0x1F, 0xD0);
+}
+
 TEST_F(SmsRender, ZoomedSpriteCoversTwoPixelsAndTwoLines) {
     SolidTile(7, 7, true);
     SetRegister(1, 0x41);
