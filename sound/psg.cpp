@@ -82,6 +82,11 @@ template <const Steps& k> void RenderTone(int tone, uint32_t count) {
     const int32_t amp = PsgVolumeTable[PsgRegisters.Registers[tone * 2 + 1] & 0xF];
     uint32_t& phase = PsgChannelState.Phase[tone];
     if (step == 0) phase = 0;
+    if (amp == 0) {
+        // Silent: every run adds nothing, and the phase moves as the runs would move it.
+        phase += count * k.perSample * step;
+        return;
+    }
     bool left, right;
     ChannelSides(tone, left, right);
     int32_t* acc = PsgAccumBuffer + PsgSamplesDone * 2;

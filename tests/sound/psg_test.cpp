@@ -112,6 +112,33 @@ TEST(PsgTone, EverySampleFollowsThePhaseBit) {
     }
 }
 
+// A silent tone's phase runs on as an audible one's would: turned up mid-frame, it continues the wave
+// it would have drawn from the start.
+TEST(PsgTone, ASilentToneKeepsItsPhase) {
+    for (const bool superHq : {false, true}) {
+        for (const uint16_t period : {uint16_t{9}, uint16_t{0x0FE}, uint16_t{0x3FF}}) {
+            SoundMachine m(44100, 60, superHq);
+            Tone0(period, 15);
+            M::At(131, 100);
+            M::Psg({0x90});
+            const std::vector<int> s = m.RunFrames(2);
+            const int subSteps = superHq ? 32 : 1;
+            const uint32_t bit = superHq ? 0x10000000 : 0x800000;
+            const int32_t level = PsgVolumeTable[0] * (65536 / subSteps);
+            uint32_t phase = 0;
+            for (size_t i = 0; i < s.size(); ++i) {
+                int32_t sum = 0;
+                for (int sub = 0; sub < subSteps; ++sub) {
+                    phase += PsgStepTable[period];
+                    sum += (phase & bit) ? -level : level;
+                }
+                ASSERT_EQ(s[i], i < PsgLineSamples[131] ? 0 : sum >> 17)
+                    << superHq << " " << period << " " << i;
+            }
+        }
+    }
+}
+
 TEST(PsgRegisters, DataBytesReplaceTheWholeRegister) {
     SoundMachine m;
     M::Psg({0x83, 0x3F}); // tone 0: low 3, data 0x3F: period 0x3F3
