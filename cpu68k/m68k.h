@@ -81,9 +81,11 @@ struct M68kFetchPage {
 
 struct M68kCpu;
 // An entry of the opcode table: the instance, the fetch pointer past the opcode, the live cycle counter
-// and the opcode. The core passes the fetch pointer and the counter in host registers from one
-// instruction to the next; the record holds them only between runs.
-using M68kOpHandler = void (*)(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode);
+// and the opcode word as the host loads its two bytes from memory (in host byte order, so that the
+// dispatch needs no swap; the handler swaps it when it reads the opcode's fields). The core passes
+// the fetch pointer and the counter in host registers from one instruction to the next; the record
+// holds them only between runs.
+using M68kOpHandler = void (*)(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t hostWord);
 
 // One instance of the core: its context and hooks, its two parameters, its scaled costs and the
 // run-local state of M68kRun.
@@ -119,8 +121,10 @@ struct M68kCpu {
 extern M68kCpu M68kMainCpu;
 extern M68kCpu M68kSubCpu;
 
-// The 65536-entry decoding table, shared by both instances.
+// The 65536-entry decoding table, shared by both instances, indexed by the opcode.
 extern M68kOpHandler M68kOpcodeTable[65536];
+// The same handlers indexed by the opcode word as the host loads it from memory (the dispatch's table).
+extern M68kOpHandler M68kDispatchTable[65536];
 // Step of a byte access through (An)+ / -(An): 1, except 2 for A7.
 extern const uint32_t M68kStepTable[8];
 // Value of a 3-bit quick field: 0 stands for 8.
@@ -163,9 +167,9 @@ uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base);
 // cost.
 void M68kRaiseException(M68kCpu& cpu, uint32_t vector);
 // The three entries that the opcode table holds directly have the table's signature.
-void M68kIllegalInstruction(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode);
-void M68kLineA(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode);
-void M68kLineF(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode);
+void M68kIllegalInstruction(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word);
+void M68kLineA(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word);
+void M68kLineF(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word);
 void M68kPrivilegeViolation(M68kCpu& cpu, uint32_t opcode);
 void M68kChkException(M68kCpu& cpu);
 void M68kTrapException(M68kCpu& cpu, uint32_t opcode);

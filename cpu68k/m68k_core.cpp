@@ -189,7 +189,7 @@ void M68kRun(M68kCpu& cpu) {
         if (__builtin_expect(InterruptsWanted(x), 0)) m68k::EndChain(c);
         cpu.ChainLeft = m68k::kNestedChainLength;
         const uint8_t* p = c.FetchPointer;
-        const uint32_t opcode = (static_cast<uint32_t>(p[0]) << 8) | p[1];
-        M68kOpcodeTable[opcode](cpu, p + 2, c.Counter, opcode);
+        const uint32_t word = m68k::HostWord(p);
+        M68kDispatchTable[word](cpu, p + 2, c.Counter, word);
     }
 }

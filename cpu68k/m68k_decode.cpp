@@ -4,6 +4,7 @@
 #include "cpu68k/m68k_internal.h"
 
 M68kOpHandler M68kOpcodeTable[65536];
+M68kOpHandler M68kDispatchTable[65536];
 const uint32_t M68kStepTable[8] = {1, 1, 1, 1, 1, 1, 1, 2};
 const uint8_t M68kQuickTable[8] = {8, 1, 2, 3, 4, 5, 6, 7};
 
@@ -42,6 +43,8 @@ void M68kBuildOpcodeTable() {
     m68k::InstallShifts(M68kOpcodeTable);
     // The ILLEGAL instruction stays illegal whatever a family installed around it.
     M68kOpcodeTable[0x4AFC] = M68kIllegalInstruction;
+    for (uint32_t op = 0; op < 0x10000; ++op)
+        M68kDispatchTable[m68k::HostWordOfOpcode(op)] = M68kOpcodeTable[op];
 }
 
 uint32_t M68kIndexAddress(M68kCpu& cpu, uint32_t base) {

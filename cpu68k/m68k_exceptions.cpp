@@ -78,14 +78,14 @@ void M68kDivideByZero(Exec& c) {
 
 using m68k::Exec;
 
-void M68kIllegalInstruction(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode) {
-    m68k::Entry<m68k::RaiseAtOpcode<0x10>>(cpu, fetch, counter, opcode);
+void M68kIllegalInstruction(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word) {
+    m68k::Entry<m68k::RaiseAtOpcode<0x10>>(cpu, fetch, counter, word);
 }
-void M68kLineA(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode) {
-    m68k::Entry<m68k::RaiseAtOpcode<0x28>>(cpu, fetch, counter, opcode);
+void M68kLineA(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word) {
+    m68k::Entry<m68k::RaiseAtOpcode<0x28>>(cpu, fetch, counter, word);
 }
-void M68kLineF(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode) {
-    m68k::Entry<m68k::RaiseAtOpcode<0x2C>>(cpu, fetch, counter, opcode);
+void M68kLineF(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word) {
+    m68k::Entry<m68k::RaiseAtOpcode<0x2C>>(cpu, fetch, counter, word);
 }
 
 void M68kRaiseException(M68kCpu& cpu, uint32_t vector) {

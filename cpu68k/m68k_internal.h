@@ -78,6 +78,23 @@ constexpr bool kChainsNest = false;
 #endif
 constexpr int32_t kNestedChainLength = 64;
 
+// The two bytes at p as one host load, and the opcode they hold.
+inline uint32_t HostWord(const uint8_t* p) {
+    uint16_t w;
+    std::memcpy(&w, p, 2);
+    return w;
+}
+inline uint32_t OpcodeOfHostWord(uint32_t word) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_bswap16(static_cast<uint16_t>(word));
+#else
+    return word;
+#endif
+}
+inline uint32_t HostWordOfOpcode(uint32_t opcode) {
+    return OpcodeOfHostWord(opcode);
+}
+
 // Ends one instruction: the next starts while the live counter is not negative; otherwise the state
 // goes back to the record and the chain returns to M68kRun.
 [[gnu::always_inline]] inline void Continue(Exec& c) {
@@ -86,16 +103,16 @@ constexpr int32_t kNestedChainLength = 64;
         if (--c.Cpu.ChainLeft <= 0) return c.Store();
     }
     const uint8_t* p = c.FetchPointer;
-    const uint32_t opcode = (static_cast<uint32_t>(p[0]) << 8) | p[1];
-    M68kOpcodeTable[opcode](c.Cpu, p + 2, c.Counter, opcode);
+    const uint32_t word = HostWord(p);
+    M68kDispatchTable[word](c.Cpu, p + 2, c.Counter, word);
 }
 
 // The opcode-table entry of an instruction body: the body is inlined, and the next instruction is
 // entered by a tail call.
 template <Body B>
-[[gnu::flatten]] void Entry(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t opcode) {
+[[gnu::flatten]] void Entry(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word) {
     Exec c(cpu, fetch, counter);
-    B(c, opcode);
+    B(c, OpcodeOfHostWord(word));
     Continue(c);
 }
 
@@ -529,10 +546,32 @@ template <int S> inline uint8_t FlagsSub(uint32_t src, uint32_t dst, uint32_t re
 }
 // The logical result flags: N and Z from the result, V and C cleared, X kept.
 template <int S> inline void SetLogicFlags(Exec& c, uint32_t result) {
-    // Two operations on the byte in memory: keep X, add N and Z.
     uint8_t& flags = c.Context.Flags;
+#if defined(__x86_64__)
+    // The host's sign and zero flags, moved down from AH, go into the byte in memory with X kept: two
+    // operations on memory, no load of the old flags into a register.
+    uint32_t f;
+    if constexpr (S == 1)
+        asm("testb %b2, %b2\n\tlahf\n\tshrl $8, %1\n\tandl $0xC0, %1\n\tandb $2, %0\n\torb %b1, %0"
+            : "+m"(flags), "=&a"(f)
+            : "q"(result)
+            : "cc");
+    else if constexpr (S == 2)
+        asm("testw %w2, %w2\n\tlahf\n\tshrl $8, %1\n\tandl $0xC0, %1\n\tandb $2, %0\n\torb %b1, %0"
+            : "+m"(flags), "=&a"(f)
+            : "r"(result)
+            : "cc");
+    else
+        asm("testl %2, %2\n\tlahf\n\tshrl $8, %1\n\tandl $0xC0, %1\n\tandb $2, %0\n\torb %b1, %0"
+            : "+m"(flags), "=&a"(f)
+            : "r"(result)
+            : "cc");
+    static_assert(M68kFlagX == 2 && M68kFlagN == 0x80 && M68kFlagZ == 0x40);
+#else
+    // Two operations on the byte in memory: keep X, add N and Z.
     flags &= M68kFlagX;
     flags |= FlagsNZ<S>(result);
+#endif
 }
 
 // ---- arithmetic shared by the add, subtract, compare, negate and immediate families ------------------
@@ -548,16 +587,33 @@ template <int M, int S> inline uint32_t EaSource(Exec& c, uint32_t opcode) {
 #if defined(__x86_64__)
 // The host's add or subtract of the operand size sets the same N, Z, V and C (C is the borrow of a
 // subtract on both): its sign, zero and carry flags, loaded by LAHF, already sit where Flags keeps N, Z
-// and C, so one mask takes them, and the overflow flag from SETO goes to V; a table then copies C to X.
-struct CarryToExtendTable {
-    uint8_t Entry[256];
-    constexpr CarryToExtendTable() : Entry{} {
-        for (unsigned i = 0; i < 256; ++i)
-            Entry[i] = static_cast<uint8_t>(i | ((i & M68kFlagC) ? M68kFlagX : 0));
+// and C, and SETO puts the overflow flag in AL: one mask and one table load give N Z V C with X = C.
+// The table is indexed by AH (sign, zero, carry) and AL (the overflow from SETO) with every other bit
+// masked off, and holds N Z V C with X = C.
+constexpr uint32_t kHostFlagsMask = 0xC101;
+struct HostFlagsTable {
+    uint8_t Entry[kHostFlagsMask + 1];
+    constexpr HostFlagsTable() : Entry{} {
+        for (uint32_t i = 0; i <= kHostFlagsMask; ++i) {
+            if ((i & kHostFlagsMask) != i) continue;
+            const bool carry = i & 0x100;
+            Entry[i] = static_cast<uint8_t>(((i >> 8) & (M68kFlagN | M68kFlagZ)) |
+                                            (carry ? M68kFlagC | M68kFlagX : 0) | ((i & 1) ? M68kFlagV : 0));
+        }
     }
 };
-inline constexpr CarryToExtendTable kCarryToExtend{};
-template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t src, uint32_t& res) {
+inline constexpr HostFlagsTable kHostFlags{};
+// The same without X, for the compares, which keep it.
+struct HostFlagsKeepXTable {
+    uint8_t Entry[kHostFlagsMask + 1];
+    constexpr HostFlagsKeepXTable() : Entry{} {
+        for (uint32_t i = 0; i <= kHostFlagsMask; ++i)
+            Entry[i] = static_cast<uint8_t>(kHostFlags.Entry[i] & ~M68kFlagX);
+    }
+};
+inline constexpr HostFlagsKeepXTable kHostFlagsKeepX{};
+// The host's add or subtract of the operand size; returns the host flags masked to the table index.
+template <bool Sub, int S> inline uint32_t HostArithmetic(uint32_t dst, uint32_t src, uint32_t& res) {
     uint32_t r = dst, f;
     if constexpr (S == 1) {
         if constexpr (Sub)
@@ -576,8 +632,10 @@ template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t
             asm("addl %2, %0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "r"(src) : "cc");
     }
     res = r & MaskOf<S>;
-    const uint32_t nzvc = ((f >> 8) & (M68kFlagN | M68kFlagZ | M68kFlagC)) | ((f & 1) << 3);
-    return kCarryToExtend.Entry[nzvc];
+    return f & kHostFlagsMask;
+}
+template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t src, uint32_t& res) {
+    return kHostFlags.Entry[HostArithmetic<Sub, S>(dst, src, res)];
 }
 #else
 // The carry (or borrow) is the bit just above the operand in a wider sum, so it costs a shift.
@@ -608,8 +666,14 @@ template <bool Sub, int S> inline uint32_t AddSubExtended(Exec& c, uint32_t dst,
 // The flags of dst - src with X kept; nothing is stored.
 template <int S> inline void Compare(Exec& c, uint32_t dst, uint32_t src) {
     uint32_t res;
+#if defined(__x86_64__)
+    // N Z V C from the table without X, merged into the byte in memory with X kept.
+    const uint8_t f = kHostFlagsKeepX.Entry[HostArithmetic<true, S>(dst, src, res)];
+    asm("andb $2, %0\n\torb %1, %0" : "+m"(c.Context.Flags) : "q"(f) : "cc");
+#else
     const uint8_t f = ArithmeticFlags<true, S>(dst, src, res);
     c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | (f & ~M68kFlagX));
+#endif
 }
 
 // One of the sixteen conditions with the code fixed at compile time, for the handlers that have their
