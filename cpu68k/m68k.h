@@ -96,11 +96,12 @@ struct M68kCpu {
     const uint8_t* FetchPointer; // next unread instruction word
     const uint8_t* FetchStart;   // the fetch window that FetchPointer lies in
     const uint8_t* FetchEnd;
-    uint32_t FetchBase;   // the 68000 address of FetchStart, when FetchLinear
-    bool FetchLinear;     // the window came from a mapped fetch page: addresses follow the pointer
-    uint32_t Parked;      // budget held back from the live counter while instructions run
-    int32_t UnitsPerByte; // a lower bound on the counter units any instruction costs per byte of it
-    int32_t ChainLeft;    // instructions a chain may still run where calls are not made as jumps
+    uint32_t FetchBase;       // the 68000 address of FetchStart, when FetchLinear
+    bool FetchLinear;         // the window came from a mapped fetch page: addresses follow the pointer
+    uint32_t Parked;          // budget held back from the live counter while instructions run
+    int32_t UnitsPerByte;     // a lower bound on the counter units any instruction costs per byte of it
+    int32_t ChainLeft;        // instructions a chain may still run where calls are not made as jumps
+    const uint8_t* HeldFetch; // the fetch pointer of a running chain while a rare call is under way
 
     M68kHandlerTable Handlers;
     int32_t CycleUnit;             // counter units per 68000 cycle: 65536 main, 40145 sub

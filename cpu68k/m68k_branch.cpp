@@ -13,7 +13,7 @@ template <unsigned Cond> inline void TakeBranch(Exec& c, int32_t displacement) {
     if constexpr (Cond == kBsr) {
         const uint32_t ret = FetchAddress(c);
         Branch(c, displacement);
-        uint32_t& sp = c.Context.Regs[15];
+        uint32_t& sp = c.Context().Regs[15];
         sp -= 4;
         Write<4>(c, sp, ret);
         Charge<18>(c);
@@ -25,7 +25,7 @@ template <unsigned Cond> inline void TakeBranch(Exec& c, int32_t displacement) {
 
 // Displacement byte 1-0xFF; 0xFF is a branch by -1.
 template <unsigned Cond> void BranchShort(Exec& c, uint32_t opcode) {
-    if (ConditionHolds<Cond>(c.Context.Flags) || Cond == kBsr) {
+    if (ConditionHolds<Cond>(c.Context().Flags) || Cond == kBsr) {
         TakeBranch<Cond>(c, static_cast<int8_t>(opcode & 0xFF));
     } else {
         Charge<8>(c);
@@ -36,7 +36,7 @@ template <unsigned Cond> void BranchShort(Exec& c, uint32_t opcode) {
 // first, so that BSR finds the fetch pointer past the whole instruction.
 template <unsigned Cond> void BranchWord(Exec& c, uint32_t) {
     const int32_t displacement = static_cast<int16_t>(Fetch16(c));
-    if (ConditionHolds<Cond>(c.Context.Flags) || Cond == kBsr) {
+    if (ConditionHolds<Cond>(c.Context().Flags) || Cond == kBsr) {
         TakeBranch<Cond>(c, displacement - 2);
     } else {
         Charge<12>(c);

@@ -7,7 +7,7 @@ namespace m68k {
 namespace {
 
 inline void PushLong(Exec& c, uint32_t value) {
-    uint32_t& sp = c.Context.Regs[15];
+    uint32_t& sp = c.Context().Regs[15];
     sp -= 4;
     Write<4>(c, sp, value);
 }
@@ -47,7 +47,7 @@ template <int M> void Jsr(Exec& c, uint32_t opcode) {
 }
 
 void Rts(Exec& c, uint32_t) {
-    uint32_t& sp = c.Context.Regs[15];
+    uint32_t& sp = c.Context().Regs[15];
     const uint32_t target = Read<4>(c, sp);
     sp += 4;
     JumpTo(c, target);
@@ -56,7 +56,7 @@ void Rts(Exec& c, uint32_t) {
 
 // Pops the word and the return address of a short frame and jumps there; returns the word.
 inline uint16_t PopFrameAndJump(Exec& c) {
-    uint32_t& sp = c.Context.Regs[15];
+    uint32_t& sp = c.Context().Regs[15];
     const uint16_t word = Read<2>(c, sp);
     const uint32_t target = Read<4>(c, sp + 2);
     sp += 6;
@@ -66,7 +66,7 @@ inline uint16_t PopFrameAndJump(Exec& c) {
 
 void Rte(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
-    c.Context.Sr = PopFrameAndJump(c);
+    c.Context().Sr = PopFrameAndJump(c);
     M68kUnpackFlags(c);
     Charge<20>(c);
 }
@@ -74,7 +74,7 @@ void Rte(Exec& c, uint32_t opcode) {
 // RTR restores the condition codes only; the system byte stays.
 void Rtr(Exec& c, uint32_t) {
     const uint16_t word = PopFrameAndJump(c);
-    c.Context.Sr = static_cast<uint16_t>((c.Context.Sr & 0xFF00) | (word & 0xFF));
+    c.Context().Sr = static_cast<uint16_t>((c.Context().Sr & 0xFF00) | (word & 0xFF));
     M68kUnpackFlags(c);
     Charge<20>(c);
 }
@@ -82,7 +82,7 @@ void Rtr(Exec& c, uint32_t) {
 // ---- traps and frames -------------------------------------------------------------------------------
 
 void Trapv(Exec& c, uint32_t) {
-    if (c.Context.Flags & M68kFlagV) return M68kTrapvException(c);
+    if (c.Context().Flags & M68kFlagV) return M68kTrapvException(c);
     Charge<4>(c);
 }
 
@@ -90,8 +90,8 @@ void Trapv(Exec& c, uint32_t) {
 void Link(Exec& c, uint32_t opcode) {
     const uint32_t displacement = SignExtend16(Fetch16(c));
     PushLong(c, An(c, opcode));
-    An(c, opcode) = c.Context.Regs[15];
-    c.Context.Regs[15] += displacement;
+    An(c, opcode) = c.Context().Regs[15];
+    c.Context().Regs[15] += displacement;
     Charge<16>(c);
 }
 
@@ -99,20 +99,20 @@ void Link(Exec& c, uint32_t opcode) {
 void Unlk(Exec& c, uint32_t opcode) {
     const uint32_t frame = An(c, opcode);
     An(c, opcode) = Read<4>(c, frame);
-    c.Context.Regs[15] = frame + 4;
+    c.Context().Regs[15] = frame + 4;
     Charge<12>(c);
 }
 
 // In supervisor mode OtherStackPointer is the user stack pointer.
 void MoveToUsp(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
-    c.Context.OtherStackPointer = An(c, opcode);
+    c.Context().OtherStackPointer = An(c, opcode);
     Charge<4>(c);
 }
 
 void MoveFromUsp(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
-    An(c, opcode) = c.Context.OtherStackPointer;
+    An(c, opcode) = c.Context().OtherStackPointer;
     Charge<4>(c);
 }
 
@@ -121,7 +121,7 @@ void MoveFromUsp(Exec& c, uint32_t opcode) {
 // Not privileged; the destination is written without being read.
 template <int M> void MoveFromSr(Exec& c, uint32_t opcode) {
     M68kPackFlags(c);
-    EaWrite<M, 2>(c, opcode & 7, c.Context.Sr);
+    EaWrite<M, 2>(c, opcode & 7, c.Context().Sr);
     if constexpr (M == ModeDn)
         Charge<6>(c);
     else
@@ -130,7 +130,7 @@ template <int M> void MoveFromSr(Exec& c, uint32_t opcode) {
 
 template <int M> void MoveToCcr(Exec& c, uint32_t opcode) {
     const uint32_t word = EaRead<M, 2>(c, opcode & 7);
-    c.Context.Sr = static_cast<uint16_t>((c.Context.Sr & 0xFF00) | (word & 0xFF));
+    c.Context().Sr = static_cast<uint16_t>((c.Context().Sr & 0xFF00) | (word & 0xFF));
     M68kUnpackFlags(c);
     Charge<12 + EaCycles<M, 2>()>(c);
 }
@@ -139,7 +139,7 @@ template <int M> void MoveToCcr(Exec& c, uint32_t opcode) {
 // dispatch.
 template <int M> void MoveToSr(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
-    c.Context.Sr = static_cast<uint16_t>(EaRead<M, 2>(c, opcode & 7));
+    c.Context().Sr = static_cast<uint16_t>(EaRead<M, 2>(c, opcode & 7));
     M68kUnpackFlags(c);
     Charge<12 + EaCycles<M, 2>()>(c);
 }
@@ -164,12 +164,12 @@ void Stop(Exec& c, uint32_t opcode) {
     if (!Supervisor(c)) return M68kPrivilegeViolation(c, opcode);
     const uint16_t sr = Fetch16(c);
     c.FetchPointer -= 4;
-    c.Cpu.StopPc = FetchAddress(c);
-    c.Context.Sr = sr;
-    c.Context.Stopped = 1;
+    c.Cpu().StopPc = FetchAddress(c);
+    c.Context().Sr = sr;
+    c.Context().Stopped = 1;
     // The true counter becomes 0: nothing stays parked.
     c.Counter = 0;
-    c.Cpu.Parked = 0;
+    c.Cpu().Parked = 0;
     M68kUnpackFlags(c);
     Charge<4>(c);
 }

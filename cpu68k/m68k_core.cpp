@@ -57,7 +57,8 @@ FetchState JumpThroughHooks(M68kCpu& c, uint32_t address, int32_t counter) {
     }
     Exec e(c, p, counter);
     BoundToWindow(e);
-    return {e.FetchPointer, e.Counter};
+    c.HeldFetch = e.FetchPointer;
+    return {e.Counter, &c};
 }
 
 FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter) {
@@ -66,7 +67,8 @@ FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter)
     const int64_t reach = static_cast<int64_t>(cpu.FetchEnd - fetch) * cpu.UnitsPerByte;
     const int32_t limit = reach > 0 ? static_cast<int32_t>(reach - 1) : -1;
     cpu.Parked += static_cast<uint32_t>(counter) - static_cast<uint32_t>(limit);
-    return {fetch, limit};
+    cpu.HeldFetch = fetch;
+    return {limit, &cpu};
 }
 
 int32_t HookChangedState(M68kCpu& cpu) {

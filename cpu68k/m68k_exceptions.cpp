@@ -9,7 +9,7 @@ namespace {
 // mode the frame goes to the supervisor stack and S is set; newHigh is the high byte of Sr afterwards
 // (before the S bit that user mode adds).
 void PushFrame(Exec& c, uint32_t ret, uint8_t newHigh) {
-    M68kContext& x = c.Context;
+    M68kContext& x = c.Context();
     const uint16_t oldSr = x.Sr;
     if (oldSr & 0x2000) {
         x.Regs[15] -= 4;
@@ -48,13 +48,13 @@ template <typename F> void OnRecord(M68kCpu& cpu, F&& f) {
 
 void M68kRaiseException(Exec& c, uint32_t vector) {
     // An exception ends a STOP too (a re-executed STOP that finds itself in user mode).
-    c.Context.Stopped = 0;
+    c.Context().Stopped = 0;
     M68kPackFlags(c);
     const uint32_t ret = FetchAddress(c);
     // T and the mask keep their values; S is set.
-    PushFrame(c, ret, static_cast<uint8_t>(c.Context.Sr >> 8));
-    c.Context.Pc = Read<4>(c, vector);
-    JumpTo(c, c.Context.Pc);
+    PushFrame(c, ret, static_cast<uint8_t>(c.Context().Sr >> 8));
+    c.Context().Pc = Read<4>(c, vector);
+    JumpTo(c, c.Context().Pc);
     Charge<34>(c);
 }
 

@@ -53,8 +53,8 @@ template <ImmediateOp Op> uint32_t Combine(uint32_t value, uint32_t imm) {
 // ORI, ANDI, EORI to CCR: the whole low byte of SR combined; bits 7-5 are dropped by the unpacking.
 template <ImmediateOp Op> void ImmediateToCcr(Exec& c, uint32_t) {
     M68kPackFlags(c);
-    const uint32_t low = Combine<Op>(c.Context.Sr & 0xFF, Fetch16(c) & 0xFF);
-    c.Context.Sr = static_cast<uint16_t>((c.Context.Sr & 0xFF00) | (low & 0xFF));
+    const uint32_t low = Combine<Op>(c.Context().Sr & 0xFF, Fetch16(c) & 0xFF);
+    c.Context().Sr = static_cast<uint16_t>((c.Context().Sr & 0xFF00) | (low & 0xFF));
     M68kUnpackFlags(c);
     Charge<20>(c);
 }
@@ -66,7 +66,7 @@ template <ImmediateOp Op> void ImmediateToSr(Exec& c, uint32_t opcode) {
         return;
     }
     M68kPackFlags(c);
-    c.Context.Sr = static_cast<uint16_t>(Combine<Op>(c.Context.Sr, Fetch16(c)));
+    c.Context().Sr = static_cast<uint16_t>(Combine<Op>(c.Context().Sr, Fetch16(c)));
     M68kUnpackFlags(c);
     Charge<20>(c);
 }
@@ -86,7 +86,7 @@ template <BitOp Op> uint32_t ApplyBit(uint32_t value, uint32_t bit) {
 
 // Z = the tested bit inverted; N, V, C and X stay.
 inline void SetBitFlag(Exec& c, bool bitSet) {
-    c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & ~M68kFlagZ) | (bitSet ? 0 : M68kFlagZ));
+    c.Context().Flags = static_cast<uint8_t>((c.Context().Flags & ~M68kFlagZ) | (bitSet ? 0 : M68kFlagZ));
 }
 
 // The static forms cost 4 more than the register forms in every mode.

@@ -41,28 +41,34 @@ template <int S> inline uint32_t SignExtend(uint32_t v) {
 // requests or the counter, a new interrupt mask, the end of the fetch window within reach) parks the
 // budget so that the live counter turns negative, and M68kRun gives the budget back when the chain
 // stops.
+//
+// The instance is held by a pointer that the rare calls hand back, so that a handler keeps no copy of
+// it across them.
 struct Exec {
-    M68kCpu& Cpu;
-    M68kContext& Context;
+    M68kCpu* Instance;
     const uint8_t* FetchPointer;
     int32_t Counter;
     Exec(M68kCpu& cpu, const uint8_t* fetch, int32_t counter)
-        : Cpu(cpu), Context(cpu.Context), FetchPointer(fetch), Counter(counter) {}
+        : Instance(&cpu), FetchPointer(fetch), Counter(counter) {}
+    M68kCpu& Cpu() const { return *Instance; }
+    M68kContext& Context() const { return Instance->Context; }
     // Works on the state stored in the record (between runs: tests, interrupt acceptance).
     explicit Exec(M68kCpu& cpu) : Exec(cpu, cpu.FetchPointer, cpu.Context.CycleCounter) {}
     // The true counter: the live one with the parked budget given back.
-    int32_t TrueCounter() const { return static_cast<int32_t>(static_cast<uint32_t>(Counter) + Cpu.Parked); }
+    int32_t TrueCounter() const {
+        return static_cast<int32_t>(static_cast<uint32_t>(Counter) + Cpu().Parked);
+    }
     // Hands the state back to the record, with the parked budget returned to the counter.
     void Store() {
-        Cpu.FetchPointer = FetchPointer;
-        Cpu.Context.CycleCounter = TrueCounter();
-        Cpu.Parked = 0;
+        Cpu().FetchPointer = FetchPointer;
+        Cpu().Context.CycleCounter = TrueCounter();
+        Cpu().Parked = 0;
     }
 };
 
 // Parks the whole budget: the live counter becomes -1, so the chain ends after this instruction.
 inline void EndChain(Exec& c) {
-    c.Cpu.Parked = static_cast<uint32_t>(c.TrueCounter()) + 1u;
+    c.Cpu().Parked = static_cast<uint32_t>(c.TrueCounter()) + 1u;
     c.Counter = -1;
 }
 
@@ -100,11 +106,11 @@ inline uint32_t HostWordOfOpcode(uint32_t opcode) {
 [[gnu::always_inline]] inline void Continue(Exec& c) {
     if (__builtin_expect(c.Counter < 0, 0)) return c.Store();
     if constexpr (kChainsNest) {
-        if (--c.Cpu.ChainLeft <= 0) return c.Store();
+        if (--c.Cpu().ChainLeft <= 0) return c.Store();
     }
     const uint8_t* p = c.FetchPointer;
     const uint32_t word = HostWord(p);
-    M68kDispatchTable[word](c.Cpu, p + 2, c.Counter, word);
+    M68kDispatchTable[word](c.Cpu(), p + 2, c.Counter, word);
 }
 
 // The opcode-table entry of an instruction body: the body is inlined, and the next instruction is
@@ -124,10 +130,10 @@ template <Body B>
 // exception entry charges its 34 cycles in place of the raising instruction's cost.
 template <int Cycles> inline void Charge(Exec& c) {
     static_assert(Cycles >= 0 && Cycles <= M68kMaxCost);
-    c.Counter -= c.Cpu.Cost[Cycles];
+    c.Counter -= c.Cpu().Cost[Cycles];
 }
 inline void Charge(Exec& c, int cycles) {
-    c.Counter -= c.Cpu.Cost[cycles];
+    c.Counter -= c.Cpu().Cost[cycles];
 }
 inline void ChargeUnits(Exec& c, int32_t units) {
     c.Counter -= units;
@@ -151,7 +157,7 @@ inline uint32_t FetchAddress(const M68kCpu& cpu, const uint8_t* fetch) {
     return cpu.Handlers.PointerToAddress(fetch);
 }
 inline uint32_t FetchAddress(Exec& c) {
-    return FetchAddress(c.Cpu, c.FetchPointer);
+    return FetchAddress(c.Cpu(), c.FetchPointer);
 }
 
 // Keeps the run inside its fetch window: no instruction costs less than UnitsPerByte counter units
@@ -160,17 +166,23 @@ inline uint32_t FetchAddress(Exec& c) {
 // budget beyond it; the chain then stops in time and M68kRun moves on to the next window.
 // The fetch pointer and the live counter, handed through the rare calls and back, so that neither
 // need be kept across them.
+// The fetch pointer waits in HeldFetch across the call (where the call may move it) and the instance
+// comes back from it.
 struct FetchState {
-    const uint8_t* fetch;
     int32_t counter;
+    M68kCpu* cpu;
 };
+inline void Resume(Exec& c, M68kCpu* cpu, int32_t counter) {
+    c.Instance = cpu;
+    c.Counter = counter;
+    c.FetchPointer = cpu->HeldFetch;
+}
 [[gnu::cold]] FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter);
 inline void BoundToWindow(Exec& c) {
-    const int64_t reach = static_cast<int64_t>(c.Cpu.FetchEnd - c.FetchPointer) * c.Cpu.UnitsPerByte;
+    const int64_t reach = static_cast<int64_t>(c.Cpu().FetchEnd - c.FetchPointer) * c.Cpu().UnitsPerByte;
     if (__builtin_expect(reach <= c.Counter, 0)) {
-        const FetchState s = ParkBeyondWindow(c.Cpu, c.FetchPointer, c.Counter);
-        c.FetchPointer = s.fetch;
-        c.Counter = s.counter;
+        const FetchState s = ParkBeyondWindow(c.Cpu(), c.FetchPointer, c.Counter);
+        Resume(c, s.cpu, s.counter);
     }
 }
 
@@ -179,27 +191,26 @@ inline void BoundToWindow(Exec& c) {
 [[gnu::cold]] FetchState JumpThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter);
 // Continues execution at a 68000 address: through its mapped fetch page, else through the hooks.
 inline void JumpTo(Exec& c, uint32_t address) {
-    const M68kFetchPage& page = c.Cpu.FetchPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    const M68kFetchPage& page = c.Cpu().FetchPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page.Host != nullptr, 1)) {
         c.FetchPointer = page.Host + (address & (M68kPageSize - 1));
-        c.Cpu.FetchStart = page.Start;
-        c.Cpu.FetchEnd = page.End;
-        c.Cpu.FetchBase = page.Base;
-        c.Cpu.FetchLinear = true;
+        c.Cpu().FetchStart = page.Start;
+        c.Cpu().FetchEnd = page.End;
+        c.Cpu().FetchBase = page.Base;
+        c.Cpu().FetchLinear = true;
         BoundToWindow(c);
     } else {
-        const FetchState s = JumpThroughHooks(c.Cpu, address, c.Counter);
-        c.FetchPointer = s.fetch;
-        c.Counter = s.counter;
+        const FetchState s = JumpThroughHooks(c.Cpu(), address, c.Counter);
+        Resume(c, s.cpu, s.counter);
     }
 }
 // Relative branch from the fetch pointer by a signed displacement; stays in host memory without a
 // translation while the target lies in the current fetch window.
 inline void Branch(Exec& c, int32_t displacement) {
-    const intptr_t offset = (c.FetchPointer - c.Cpu.FetchStart) + displacement;
+    const intptr_t offset = (c.FetchPointer - c.Cpu().FetchStart) + displacement;
     // One unsigned compare: a negative offset is a huge one.
-    if (static_cast<uintptr_t>(offset) < static_cast<uintptr_t>(c.Cpu.FetchEnd - c.Cpu.FetchStart)) {
-        c.FetchPointer = c.Cpu.FetchStart + offset;
+    if (static_cast<uintptr_t>(offset) < static_cast<uintptr_t>(c.Cpu().FetchEnd - c.Cpu().FetchStart)) {
+        c.FetchPointer = c.Cpu().FetchStart + offset;
         // Backwards the window's end only moves away.
         if (displacement > 0) BoundToWindow(c);
     } else {
@@ -230,15 +241,16 @@ template <int S> inline void StoreBig(uint8_t* p, uint32_t v) {
 // The hook calls: the record gets the true counter first, as the hooks read it, and a hook that changes
 // the counter or the interrupt requests ends the chain after this instruction. The value and the live
 // counter come back together in one register.
-// The fetch pointer goes through the call and back, so that it need not be kept across it.
+// The fetch pointer waits in HeldFetch and the instance comes back from the call, so that neither
+// need be kept across it.
 struct HookRead {
     uint32_t value;
     int32_t counter;
-    const uint8_t* fetch;
+    M68kCpu* cpu;
 };
 struct HookWrite {
     int32_t counter;
-    const uint8_t* fetch;
+    M68kCpu* cpu;
 };
 template <int S>
 HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter, const uint8_t* fetch);
@@ -251,27 +263,25 @@ template <int S> inline bool InsidePage(uint32_t address) {
     return S == 1 || (address & (M68kPageSize - 1)) <= M68kPageSize - S;
 }
 template <int S> inline uint32_t Read(Exec& c, uint32_t address) {
-    const uint8_t* page = c.Cpu.ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    const uint8_t* page = c.Cpu().ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
         return LoadBig<S>(page + (address & (M68kPageSize - 1)));
-    const HookRead r = ReadThroughHook<S>(c.Cpu, address, c.Counter, c.FetchPointer);
-    c.Counter = r.counter;
-    c.FetchPointer = r.fetch;
+    const HookRead r = ReadThroughHook<S>(c.Cpu(), address, c.Counter, c.FetchPointer);
+    Resume(c, r.cpu, r.counter);
     return r.value;
 }
 template <int S> inline void Write(Exec& c, uint32_t address, uint32_t value) {
-    uint8_t* page = c.Cpu.WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    uint8_t* page = c.Cpu().WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
         return StoreBig<S>(page + (address & (M68kPageSize - 1)), value);
-    const HookWrite r = WriteThroughHook<S>(c.Cpu, address, value, c.Counter, c.FetchPointer);
-    c.Counter = r.counter;
-    c.FetchPointer = r.fetch;
+    const HookWrite r = WriteThroughHook<S>(c.Cpu(), address, value, c.Counter, c.FetchPointer);
+    Resume(c, r.cpu, r.counter);
 }
 
 // A long below an address register, moved as two word accesses with the low word (at address + 2)
 // first. Inside one mapped page the memory is plain, so the order does not show: one access does.
 inline uint32_t ReadLongLowWordFirst(Exec& c, uint32_t address) {
-    const uint8_t* page = c.Cpu.ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    const uint8_t* page = c.Cpu().ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
         return LoadBig<4>(page + (address & (M68kPageSize - 1)));
     const uint32_t low = Read<2>(c, address + 2);
@@ -279,7 +289,7 @@ inline uint32_t ReadLongLowWordFirst(Exec& c, uint32_t address) {
     return (high << 16) | low;
 }
 inline void WriteLongLowWordFirst(Exec& c, uint32_t address, uint32_t value) {
-    uint8_t* page = c.Cpu.WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    uint8_t* page = c.Cpu().WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
         return StoreBig<4>(page + (address & (M68kPageSize - 1)), value);
     Write<2>(c, address + 2, value);
@@ -293,6 +303,7 @@ template <int S>
 [[gnu::noinline, gnu::cold]] HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter,
                                                       const uint8_t* fetch) {
     M68kContext& x = cpu.Context;
+    cpu.HeldFetch = fetch;
     const int32_t before = static_cast<int32_t>(static_cast<uint32_t>(counter) + cpu.Parked);
     const uint8_t pending = x.PendingInterrupts;
     x.CycleCounter = before;
@@ -305,12 +316,13 @@ template <int S>
         value = cpu.Handlers.read32(address);
     if (__builtin_expect(x.CycleCounter != before || x.PendingInterrupts != pending, 0))
         counter = HookChangedState(cpu);
-    return {value, counter, fetch};
+    return {value, counter, &cpu};
 }
 template <int S>
 [[gnu::noinline, gnu::cold]] HookWrite WriteThroughHook(M68kCpu& cpu, uint32_t address, uint32_t value,
                                                         int32_t counter, const uint8_t* fetch) {
     M68kContext& x = cpu.Context;
+    cpu.HeldFetch = fetch;
     const int32_t before = static_cast<int32_t>(static_cast<uint32_t>(counter) + cpu.Parked);
     const uint8_t pending = x.PendingInterrupts;
     x.CycleCounter = before;
@@ -322,12 +334,12 @@ template <int S>
         cpu.Handlers.write32(address, value);
     if (__builtin_expect(x.CycleCounter != before || x.PendingInterrupts != pending, 0))
         counter = HookChangedState(cpu);
-    return {counter, fetch};
+    return {counter, &cpu};
 }
 
 // Writes the low S bytes of a data register, keeping the rest.
 template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
-    uint32_t& r = c.Context.Regs[n & 7];
+    uint32_t& r = c.Context().Regs[n & 7];
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // The low bytes of a register lie first in host memory: a store of the operand size.
     if constexpr (S == 1) {
@@ -344,20 +356,20 @@ template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
 #endif
 }
 inline uint32_t& Dn(Exec& c, unsigned n) {
-    return c.Context.Regs[n & 7];
+    return c.Context().Regs[n & 7];
 }
 inline uint32_t& An(Exec& c, unsigned n) {
-    return c.Context.Regs[8 + (n & 7)];
+    return c.Context().Regs[8 + (n & 7)];
 }
 inline uint32_t& Rn(Exec& c, unsigned n) {
-    return c.Context.Regs[n & 15];
+    return c.Context().Regs[n & 15];
 }
 
 // Brief-extension-word index address: reads the word at the fetch pointer and advances past it.
 inline uint32_t IndexAddress(Exec& c, uint32_t base) {
     const uint32_t w = Fetch16(c);
     uint32_t address = base + SignExtend8(w & 0xFF);
-    const uint32_t index = c.Context.Regs[w >> 12];
+    const uint32_t index = c.Context().Regs[w >> 12];
     address += (w & 0x0800) ? index : SignExtend16(index & 0xFFFF);
     return address;
 }
@@ -546,7 +558,7 @@ template <int S> inline uint8_t FlagsSub(uint32_t src, uint32_t dst, uint32_t re
 }
 // The logical result flags: N and Z from the result, V and C cleared, X kept.
 template <int S> inline void SetLogicFlags(Exec& c, uint32_t result) {
-    uint8_t& flags = c.Context.Flags;
+    uint8_t& flags = c.Context().Flags;
 #if defined(__x86_64__)
     // The host's sign and zero flags, moved down from AH, go into the byte in memory with X kept: two
     // operations on memory, no load of the old flags into a register.
@@ -650,17 +662,17 @@ template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t
 // dst + src or dst - src at size S (operands zero-extended); sets N Z V C and X = C.
 template <bool Sub, int S> inline uint32_t AddSub(Exec& c, uint32_t dst, uint32_t src) {
     uint32_t res;
-    c.Context.Flags = ArithmeticFlags<Sub, S>(dst, src, res);
+    c.Context().Flags = ArithmeticFlags<Sub, S>(dst, src, res);
     return res;
 }
 // The extended forms (ADDX, SUBX, NEGX): the old X enters as carry or borrow, and Z can only be
 // cleared, so a chain over a multi-word value leaves Z set only when every part is zero.
 template <bool Sub, int S> inline uint32_t AddSubExtended(Exec& c, uint32_t dst, uint32_t src) {
-    const uint8_t old = c.Context.Flags;
+    const uint8_t old = c.Context().Flags;
     const uint32_t x = (old & M68kFlagX) ? 1 : 0;
     const uint32_t res = (Sub ? dst - src - x : dst + src + x) & MaskOf<S>;
     const uint8_t f = Sub ? FlagsSub<S>(src, dst, res) : FlagsAdd<S>(src, dst, res);
-    c.Context.Flags = static_cast<uint8_t>(f & (old | ~M68kFlagZ));
+    c.Context().Flags = static_cast<uint8_t>(f & (old | ~M68kFlagZ));
     return res;
 }
 // The flags of dst - src with X kept; nothing is stored.
@@ -669,10 +681,10 @@ template <int S> inline void Compare(Exec& c, uint32_t dst, uint32_t src) {
 #if defined(__x86_64__)
     // N Z V C from the table without X, merged into the byte in memory with X kept.
     const uint8_t f = kHostFlagsKeepX.Entry[HostArithmetic<true, S>(dst, src, res)];
-    asm("andb $2, %0\n\torb %1, %0" : "+m"(c.Context.Flags) : "q"(f) : "cc");
+    asm("andb $2, %0\n\torb %1, %0" : "+m"(c.Context().Flags) : "q"(f) : "cc");
 #else
     const uint8_t f = ArithmeticFlags<true, S>(dst, src, res);
-    c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | (f & ~M68kFlagX));
+    c.Context().Flags = static_cast<uint8_t>((c.Context().Flags & M68kFlagX) | (f & ~M68kFlagX));
 #endif
 }
 
@@ -723,18 +735,18 @@ template <typename F> inline void ForEachCondition(F&& f) {
 }
 
 inline bool Supervisor(const Exec& c) {
-    return (c.Context.Sr & 0x2000) != 0;
+    return (c.Context().Sr & 0x2000) != 0;
 }
 
 // ---- SR and exceptions on the running instruction ---------------------------------------------------
 inline void M68kPackFlags(Exec& c) {
-    ::M68kPackFlags(c.Cpu);
+    ::M68kPackFlags(c.Cpu());
 }
 // After every write of SR by an instruction: a new mask may let a pending level in, so with anything
 // pending the chain ends and M68kRun looks at the requests before the next instruction.
 inline void M68kUnpackFlags(Exec& c) {
-    ::M68kUnpackFlags(c.Cpu);
-    if (c.Context.PendingInterrupts) EndChain(c);
+    ::M68kUnpackFlags(c.Cpu());
+    if (c.Context().PendingInterrupts) EndChain(c);
 }
 void M68kRaiseException(Exec& c, uint32_t vector);
 void M68kPrivilegeViolation(Exec& c, uint32_t opcode);

@@ -13,7 +13,7 @@ enum class UnaryOp { NegX, Clear, Neg, Not };
 template <UnaryOp Op, int S, int M> void Unary(Exec& c, uint32_t opcode) {
     if constexpr (Op == UnaryOp::Clear) {
         EaWrite<M, S>(c, opcode & 7, 0);
-        c.Context.Flags = static_cast<uint8_t>((c.Context.Flags & M68kFlagX) | M68kFlagZ);
+        c.Context().Flags = static_cast<uint8_t>((c.Context().Flags & M68kFlagX) | M68kFlagZ);
     } else {
         const EaOperand<M, S> ea(c, opcode & 7);
         const uint32_t value = ea.Get(c);
@@ -68,7 +68,7 @@ template <int M> void TestAndSet(Exec& c, uint32_t opcode) {
         const uint32_t address = EaAddress<M, 1>(c, opcode & 7);
         const uint8_t value = Read<1>(c, address);
         SetLogicFlags<1>(c, value);
-        if (c.Cpu.TasWriteBack) Write<1>(c, address, static_cast<uint8_t>(value | 0x80));
+        if (c.Cpu().TasWriteBack) Write<1>(c, address, static_cast<uint8_t>(value | 0x80));
         Charge<14 + EaCycles<M, 1>()>(c);
     }
 }
@@ -78,12 +78,12 @@ template <int M> void Check(Exec& c, uint32_t opcode) {
     const auto bound = static_cast<int16_t>(EaRead<M, 2>(c, opcode & 7));
     const auto value = static_cast<int16_t>(Dn(c, opcode >> 9));
     if (value < 0) {
-        c.Context.Flags |= M68kFlagN;
+        c.Context().Flags |= M68kFlagN;
         M68kChkException(c);
         return;
     }
     if (value > bound) {
-        c.Context.Flags &= static_cast<uint8_t>(~(M68kFlagN | M68kFlagV));
+        c.Context().Flags &= static_cast<uint8_t>(~(M68kFlagN | M68kFlagV));
         M68kChkException(c);
         return;
     }
@@ -130,13 +130,13 @@ template <int S, int M> void MovemToMemory(Exec& c, uint32_t opcode) {
         uint32_t address = An(c, opcode);
         for (uint32_t m = mask; m != 0; m &= m - 1) {
             address -= S;
-            Write<S>(c, address, c.Context.Regs[15 - std::countr_zero(m)]);
+            Write<S>(c, address, c.Context().Regs[15 - std::countr_zero(m)]);
         }
         An(c, opcode) = address;
     } else {
         uint32_t address = EaAddress<M, S>(c, opcode & 7);
         for (uint32_t m = mask; m != 0; m &= m - 1, address += S) {
-            Write<S>(c, address, c.Context.Regs[std::countr_zero(m)]);
+            Write<S>(c, address, c.Context().Regs[std::countr_zero(m)]);
         }
     }
     ChargeMovem<S>(c, MovemBaseCycles<M, true>(), mask);
@@ -152,7 +152,7 @@ template <int S, int M> void MovemToRegisters(Exec& c, uint32_t opcode) {
     else
         address = EaAddress<M, S>(c, opcode & 7);
     for (uint32_t m = mask; m != 0; m &= m - 1, address += S) {
-        c.Context.Regs[std::countr_zero(m)] = SignExtend<S>(Read<S>(c, address));
+        c.Context().Regs[std::countr_zero(m)] = SignExtend<S>(Read<S>(c, address));
     }
     if constexpr (M == ModePostInc) An(c, opcode) = address;
     ChargeMovem<S>(c, MovemBaseCycles<M, false>(), mask);

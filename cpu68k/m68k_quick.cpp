@@ -23,13 +23,13 @@ template <bool Sub, int S, int M> void AddSubQuick(Exec& c, uint32_t opcode) {
 
 // Scc to a data register: 6 cycles whether or not the condition holds.
 template <unsigned Cond> void SccRegister(Exec& c, uint32_t opcode) {
-    SetDn<1>(c, opcode, ConditionHolds<Cond>(c.Context.Flags) ? 0xFF : 0x00);
+    SetDn<1>(c, opcode, ConditionHolds<Cond>(c.Context().Flags) ? 0xFF : 0x00);
     Charge<6>(c);
 }
 
 // Scc to memory: the byte is written without being read first.
 template <int M> void SccMemory(Exec& c, uint32_t opcode) {
-    const uint32_t value = M68kTestCondition(c.Cpu, (opcode >> 8) & 15) ? 0xFF : 0x00;
+    const uint32_t value = M68kTestCondition(c.Cpu(), (opcode >> 8) & 15) ? 0xFF : 0x00;
     Write<1>(c, EaAddress<M, 1>(c, opcode & 7), value);
     Charge<8 + EaCycles<M, 1>()>(c);
 }
@@ -37,7 +37,7 @@ template <int M> void SccMemory(Exec& c, uint32_t opcode) {
 // DBcc: a true condition or an expired counter (low word now 0xFFFF) falls through past the
 // displacement in 14 cycles; otherwise the branch goes from the displacement word, 10 cycles.
 template <unsigned Cond> void Dbcc(Exec& c, uint32_t opcode) {
-    if (!ConditionHolds<Cond>(c.Context.Flags)) {
+    if (!ConditionHolds<Cond>(c.Context().Flags)) {
         uint32_t& d = Dn(c, opcode);
         const uint32_t count = (d - 1) & 0xFFFF;
         d = (d & 0xFFFF0000u) | count;

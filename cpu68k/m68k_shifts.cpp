@@ -32,7 +32,7 @@ template <ShiftType T, bool Left, int S, bool CountMayBeZero>
 inline uint32_t ShiftValue(Exec& c, uint32_t v, unsigned n) {
     constexpr unsigned bits = BitsOf<S>;
     constexpr uint32_t mask = MaskOf<S>;
-    uint8_t& flags = c.Context.Flags;
+    uint8_t& flags = c.Context().Flags;
     const uint8_t x = flags & M68kFlagX;
     v &= mask;
     if (CountMayBeZero && n == 0) {
@@ -115,7 +115,7 @@ template <ShiftType T, bool Left, int S, bool RegisterCount> void ShiftRegister(
     }
     const unsigned reg = opcode & 7;
     SetDn<S>(c, reg, ShiftValue<T, Left, S, RegisterCount>(c, Dn(c, reg), n));
-    ChargeUnits(c, c.Cpu.Cost[S == 4 ? 8 : 6] + c.Cpu.ShiftCycles[index]);
+    ChargeUnits(c, c.Cpu().Cost[S == 4 ? 8 : 6] + c.Cpu().ShiftCycles[index]);
 }
 
 template <ShiftType T, bool Left, int M> void ShiftMemory(Exec& c, uint32_t opcode) {
