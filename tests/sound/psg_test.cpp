@@ -81,6 +81,20 @@ TEST(PsgTone, PeriodOfEightOrLessIsAConstantLevel) {
     }
 }
 
+// A full-volume tone's next sample, stepped as the chip steps it: with SoundSuperHQ 32 sub-steps read at
+// bit 28, else one step read at bit 23.
+int NextToneSample(uint32_t& phase, uint32_t step, bool superHq) {
+    const int subSteps = superHq ? 32 : 1;
+    const uint32_t bit = superHq ? 0x10000000 : 0x800000;
+    const int32_t level = PsgVolumeTable[0] * (65536 / subSteps);
+    int32_t sum = 0;
+    for (int sub = 0; sub < subSteps; ++sub) {
+        phase += step;
+        sum += (phase & bit) ? -level : level;
+    }
+    return sum >> 17;
+}
+
 // The tone is rendered in runs of samples of one level: every sample still shows bit 23 of the phase
 // after its step (with SoundSuperHQ the sum of its 32 sub-steps by bit 28), also where a step passes
 // the bit at once (short periods at the low rate), and a write in the middle of the frame changes the
@@ -95,17 +109,11 @@ TEST(PsgTone, EverySampleFollowsThePhaseBit) {
                 const uint16_t second = static_cast<uint16_t>(period == 9 ? 0x3FF : period / 3);
                 M::Psg({static_cast<uint8_t>(0x80 | (second & 0xF)), static_cast<uint8_t>(second >> 4)});
                 const std::vector<int> s = m.RunFrames(2);
-                const int subSteps = superHq ? 32 : 1;
-                const uint32_t bit = superHq ? 0x10000000 : 0x800000;
-                const int32_t level = PsgVolumeTable[0] * (65536 / subSteps);
                 uint32_t phase = 0;
                 for (size_t i = 0; i < s.size(); ++i) {
-                    int32_t sum = 0;
-                    for (int sub = 0; sub < subSteps; ++sub) {
-                        phase += PsgStepTable[i >= PsgLineSamples[131] ? second : period];
-                        sum += (phase & bit) ? -level : level;
-                    }
-                    ASSERT_EQ(s[i], sum >> 17) << superHq << " " << rate << " " << period << " " << i;
+                    const uint32_t step = PsgStepTable[i >= PsgLineSamples[131] ? second : period];
+                    ASSERT_EQ(s[i], NextToneSample(phase, step, superHq))
+                        << superHq << " " << rate << " " << period << " " << i;
                 }
             }
         }
@@ -122,17 +130,10 @@ TEST(PsgTone, ASilentToneKeepsItsPhase) {
             M::At(131, 100);
             M::Psg({0x90});
             const std::vector<int> s = m.RunFrames(2);
-            const int subSteps = superHq ? 32 : 1;
-            const uint32_t bit = superHq ? 0x10000000 : 0x800000;
-            const int32_t level = PsgVolumeTable[0] * (65536 / subSteps);
             uint32_t phase = 0;
             for (size_t i = 0; i < s.size(); ++i) {
-                int32_t sum = 0;
-                for (int sub = 0; sub < subSteps; ++sub) {
-                    phase += PsgStepTable[period];
-                    sum += (phase & bit) ? -level : level;
-                }
-                ASSERT_EQ(s[i], i < PsgLineSamples[131] ? 0 : sum >> 17)
+                const int expected = NextToneSample(phase, PsgStepTable[period], superHq);
+                ASSERT_EQ(s[i], i < PsgLineSamples[131] ? 0 : expected)
                     << superHq << " " << period << " " << i;
             }
         }
