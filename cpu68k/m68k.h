@@ -69,14 +69,25 @@ constexpr uint32_t M68kPageSize = 1u << M68kPageShift;
 constexpr int M68kPageCount = 256;
 enum M68kPageAccess : unsigned { M68kPageRead = 1, M68kPageWrite = 2, M68kPageFetch = 4 };
 
-// Where code fetched from one page runs: the host pointer of the page's first byte, and the block
-// that holds it (its start and end in host memory and the 68000 address that PointerToAddress gives
-// for its start). A fetch page is a window onto one fetch block.
-struct M68kFetchPage {
-    const uint8_t* Host;
+// Where code fetched from a block runs: the block's start and end in host memory and the 68000 address
+// of its start. SafeEnd lies far enough before the end that a chain of instructions entered below it
+// cannot reach the end within the budget a chain is given (M68kCpu::ChainBudget); a jump or branch to
+// a point below it needs no further test. AddressBias gives a pointer's 68000 address by one addition
+// while the window is Linear (a mapped block); other windows ask PointerToAddress.
+struct M68kFetchWindow {
     const uint8_t* Start;
     const uint8_t* End;
-    uint32_t Base;
+    const uint8_t* SafeEnd;
+    uintptr_t SafeLength; // SafeEnd - Start
+    uint32_t AddressBias; // 68000 address of a pointer p in the window: AddressBias + low 32 bits of p
+    bool Linear;
+};
+constexpr int M68kMaxFetchWindows = 8;
+
+// A page mapped for fetch: the host pointer of its first byte and the window of its block.
+struct M68kFetchPage {
+    const uint8_t* Host;
+    const M68kFetchWindow* Window;
 };
 
 struct M68kCpu;
@@ -93,14 +104,13 @@ struct M68kCpu {
     M68kContext Context;
 
     // Run-local state, next to the registers so that the hot paths reach it with short offsets.
-    const uint8_t* FetchPointer; // next unread instruction word
-    const uint8_t* FetchStart;   // the fetch window that FetchPointer lies in
-    const uint8_t* FetchEnd;
-    uint32_t FetchBase;       // the 68000 address of FetchStart, when FetchLinear
-    bool FetchLinear;         // the window came from a mapped fetch page: addresses follow the pointer
-    uint32_t Parked;          // budget held back from the live counter while instructions run
-    int32_t UnitsPerByte;     // a lower bound on the counter units any instruction costs per byte of it
-    int32_t ChainLeft;        // instructions a chain may still run where calls are not made as jumps
+    const uint8_t* FetchPointer;   // next unread instruction word
+    const M68kFetchWindow* Window; // the fetch window that FetchPointer lies in
+    uint32_t Parked;               // budget held back from the live counter while instructions run
+    int32_t UnitsPerByte;          // a lower bound on the counter units any instruction costs per byte of it
+    int32_t ChainBudget;           // the most of the counter one chain of instructions runs on
+    uint32_t ChainReach; // bytes past which no chain on ChainBudget can run: ChainBudget / UnitsPerByte + 1
+    int32_t ChainLeft;   // instructions a chain may still run where calls are not made as jumps
     const uint8_t* HeldFetch; // the fetch pointer of a running chain while a rare call is under way
 
     M68kHandlerTable Handlers;
@@ -117,6 +127,13 @@ struct M68kCpu {
     uint8_t* ReadPages[M68kPageCount];  // host pointer of each page's first byte, or null: hooks
     uint8_t* WritePages[M68kPageCount]; // the same for writes; never set for read-only memory
     M68kFetchPage FetchPages[M68kPageCount];
+    M68kFetchWindow Windows[M68kMaxFetchWindows]; // the windows of the mapped blocks
+    int WindowCount;
+    M68kFetchWindow HookWindow; // the window of the last jump through the hooks
+
+    // The dispatch table (M68kDispatchTable) copied into the instance, so that the next handler is one
+    // load from the instance's own address.
+    M68kOpHandler Dispatch[65536];
 };
 
 extern M68kCpu M68kMainCpu;

@@ -6,8 +6,12 @@
 
 namespace {
 
-constexpr M68kCpu MakeCpu(int32_t cycleUnit, bool tasWriteBack) {
-    M68kCpu cpu{};
+// A chain of instructions runs on at most this many cycles of the counter; the rest waits parked, and
+// M68kRun starts the next chain with it. It bounds how far a chain can run, so that a jump needs only
+// one comparison to know that the chain cannot run off its window.
+constexpr int32_t kChainCycles = 2048;
+
+void SetUp(M68kCpu& cpu, int32_t cycleUnit, bool tasWriteBack) {
     cpu.CycleUnit = cycleUnit;
     cpu.TasWriteBack = tasWriteBack;
     for (int n = 0; n <= M68kMaxCost; ++n)
@@ -17,14 +21,23 @@ constexpr M68kCpu MakeCpu(int32_t cycleUnit, bool tasWriteBack) {
     // Every instruction costs at least 4 cycles and is at most 10 bytes long: at least a quarter of a
     // cycle per byte.
     cpu.UnitsPerByte = cycleUnit / 4;
-    return cpu;
+    cpu.ChainBudget = kChainCycles * cycleUnit;
+    cpu.ChainReach = static_cast<uint32_t>(cpu.ChainBudget / cpu.UnitsPerByte) + 1;
+    cpu.Window = &cpu.HookWindow;
 }
 
-// Where execution stands while no fetch region is known: an empty window, so the dispatcher translates
-// again before every instruction.
-void SetUnknownWindow(M68kCpu& c, const uint8_t* p) {
-    c.FetchStart = p;
-    c.FetchEnd = p;
+// The window onto a block [start, end), with its safe end for this instance's chains.
+M68kFetchWindow MakeWindow(const M68kCpu& cpu, const uint8_t* start, const uint8_t* end, bool linear,
+                           uint32_t startAddress) {
+    M68kFetchWindow w{};
+    w.Start = start;
+    w.End = end;
+    const uintptr_t size = static_cast<uintptr_t>(end - start);
+    w.SafeLength = size > cpu.ChainReach ? size - cpu.ChainReach : 0;
+    w.SafeEnd = start + w.SafeLength;
+    w.Linear = linear;
+    w.AddressBias = startAddress - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(start));
+    return w;
 }
 
 // Whether the next dispatch would act on the requests: the bus held, or a level above the mask.
@@ -35,26 +48,41 @@ bool InterruptsWanted(const M68kContext& x) {
 
 } // namespace
 
-constinit M68kCpu M68kMainCpu = MakeCpu(65536, false);
-constinit M68kCpu M68kSubCpu = MakeCpu(40145, true);
+M68kCpu M68kMainCpu;
+M68kCpu M68kSubCpu;
+
+namespace {
+// The two instances are set up before anything runs: they live in zeroed memory, being too large for
+// a constant initialiser, and this runs at start-up before any machine is built.
+[[gnu::constructor(101)]] void SetUpInstances() {
+    SetUp(M68kMainCpu, 65536, false);
+    SetUp(M68kSubCpu, 40145, true);
+}
+// The dispatch table, built once and copied into an instance before its first run.
+void PrepareDispatch(M68kCpu& cpu) {
+    M68kBuildOpcodeTable();
+    std::memcpy(cpu.Dispatch, M68kDispatchTable, sizeof cpu.Dispatch);
+}
+} // namespace
 
 namespace m68k {
 
 FetchState JumpThroughHooks(M68kCpu& c, uint32_t address, int32_t counter) {
     const uint8_t* p = c.Handlers.AddressToPointer(address);
-    c.FetchLinear = false;
-    SetUnknownWindow(c, p);
+    // A pointer that no region holds gets an empty window, so that the dispatcher translates again
+    // before every instruction.
+    c.HookWindow = MakeWindow(c, p, p, false, 0);
     for (int i = 0; i < c.RegionCount; ++i) {
         const M68kFetchRegion& r = c.Regions[i];
         // Compare as integers: p need not lie in this region.
         const uintptr_t start = reinterpret_cast<uintptr_t>(r.Start);
         const uintptr_t at = reinterpret_cast<uintptr_t>(p);
         if (at >= start && at - start < r.Size) {
-            c.FetchStart = r.Start;
-            c.FetchEnd = r.Start + r.Size;
+            c.HookWindow = MakeWindow(c, r.Start, r.Start + r.Size, false, 0);
             break;
         }
     }
+    c.Window = &c.HookWindow;
     Exec e(c, p, counter);
     BoundToWindow(e);
     c.HeldFetch = e.FetchPointer;
@@ -64,11 +92,32 @@ FetchState JumpThroughHooks(M68kCpu& c, uint32_t address, int32_t counter) {
 FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter) {
     // The live counter must stay below the reach; with nothing left of the window (a pointer that no
     // region holds) only the instruction under way completes.
-    const int64_t reach = static_cast<int64_t>(cpu.FetchEnd - fetch) * cpu.UnitsPerByte;
+    const int64_t reach = static_cast<int64_t>(cpu.Window->End - fetch) * cpu.UnitsPerByte;
     const int32_t limit = reach > 0 ? static_cast<int32_t>(reach - 1) : -1;
     cpu.Parked += static_cast<uint32_t>(counter) - static_cast<uint32_t>(limit);
     cpu.HeldFetch = fetch;
     return {limit, &cpu};
+}
+
+FetchState NearWindowEnd(M68kCpu& cpu, const uint8_t* fetch, int32_t counter) {
+    Exec e(cpu, fetch, counter);
+    BoundToWindow(e);
+    cpu.HeldFetch = e.FetchPointer;
+    return {e.Counter, &cpu};
+}
+
+FetchState BranchFar(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, int32_t displacement) {
+    Exec e(cpu, fetch, counter);
+    const M68kFetchWindow& w = *cpu.Window;
+    const intptr_t offset = (fetch - w.Start) + displacement;
+    if (offset >= 0 && offset < w.End - w.Start) {
+        e.FetchPointer = w.Start + offset;
+        BoundToWindow(e);
+    } else {
+        JumpTo(e, FetchAddress(e) + static_cast<uint32_t>(displacement));
+    }
+    cpu.HeldFetch = e.FetchPointer;
+    return {e.Counter, &cpu};
 }
 
 int32_t HookChangedState(M68kCpu& cpu) {
@@ -84,7 +133,9 @@ void M68kSetFetchRegions(M68kCpu& cpu, const M68kFetchRegion* regions, int count
     for (int i = 0; i < count; ++i)
         cpu.Regions[i] = regions[i];
     cpu.RegionCount = count;
-    cpu.FetchLinear = false;
+    cpu.HookWindow = M68kFetchWindow{};
+    cpu.Window = &cpu.HookWindow;
+    cpu.WindowCount = 0;
     for (int p = 0; p < M68kPageCount; ++p) {
         cpu.ReadPages[p] = nullptr;
         cpu.WritePages[p] = nullptr;
@@ -97,13 +148,25 @@ void M68kMapPages(M68kCpu& cpu, uint32_t address, uint32_t size, uint8_t* block,
     if (!block || blockSize < M68kPageSize) return;
     const uint32_t first = (address >> M68kPageShift) & (M68kPageCount - 1);
     const uint32_t count = size >> M68kPageShift;
-    const uint32_t base = (access & M68kPageFetch) ? cpu.Handlers.PointerToAddress(block) : 0;
+    const M68kFetchWindow* window = nullptr;
+    if (access & M68kPageFetch) {
+        const M68kFetchWindow w =
+            MakeWindow(cpu, block, block + blockSize, true, cpu.Handlers.PointerToAddress(block));
+        for (int i = 0; i < cpu.WindowCount && !window; ++i) {
+            const M68kFetchWindow& o = cpu.Windows[i];
+            if (o.Start == w.Start && o.End == w.End && o.AddressBias == w.AddressBias) window = &o;
+        }
+        if (!window && cpu.WindowCount < M68kMaxFetchWindows) {
+            cpu.Windows[cpu.WindowCount] = w;
+            window = &cpu.Windows[cpu.WindowCount++];
+        }
+    }
     for (uint32_t i = 0; i < count && first + i < M68kPageCount; ++i) {
         const uint32_t p = first + i;
         uint8_t* host = block + (static_cast<uint64_t>(i) << M68kPageShift) % blockSize;
         if (access & M68kPageRead) cpu.ReadPages[p] = host;
         if (access & M68kPageWrite) cpu.WritePages[p] = host;
-        if (access & M68kPageFetch) cpu.FetchPages[p] = M68kFetchPage{host, block, block + blockSize, base};
+        if (window) cpu.FetchPages[p] = M68kFetchPage{host, window};
     }
 }
 
@@ -132,7 +195,7 @@ void M68kUnpackFlags(M68kCpu& cpu) {
 }
 
 void M68kReset(M68kCpu& cpu) {
-    M68kBuildOpcodeTable();
+    if (!cpu.Dispatch[0]) PrepareDispatch(cpu);
     M68kContext& x = cpu.Context;
     x.Stopped = 0;
     x.PendingInterrupts = 0;
@@ -162,6 +225,7 @@ void M68kRun(M68kCpu& cpu) {
     // A STOP ends with the instruction it belongs to: once something outside moved the program
     // counter away from it, the CPU is no longer halted.
     if (x.Stopped && x.Pc != cpu.StopPc) x.Stopped = 0;
+    if (__builtin_expect(!cpu.Dispatch[0], 0)) PrepareDispatch(cpu);
     cpu.Parked = 0;
     m68k::JumpTo(cpu, x.Pc);
     // Each pass looks at everything that can stop or redirect the run, then starts a chain of
@@ -180,7 +244,11 @@ void M68kRun(M68kCpu& cpu) {
             return;
         }
         Exec c(cpu);
-        if (c.FetchPointer >= cpu.FetchEnd) {
+        if (c.Counter > cpu.ChainBudget) {
+            cpu.Parked = static_cast<uint32_t>(c.Counter - cpu.ChainBudget);
+            c.Counter = cpu.ChainBudget;
+        }
+        if (c.FetchPointer >= cpu.Window->End) {
             // Ran off the end of the fetch window: continue at the same 68000 address, translated anew.
             m68k::JumpTo(c, m68k::FetchAddress(c));
         } else {
@@ -192,6 +260,6 @@ void M68kRun(M68kCpu& cpu) {
         cpu.ChainLeft = m68k::kNestedChainLength;
         const uint8_t* p = c.FetchPointer;
         const uint32_t word = m68k::HostWord(p);
-        M68kDispatchTable[word](cpu, p + 2, c.Counter, word);
+        cpu.Dispatch[word](cpu, p + 2, c.Counter, word);
     }
 }

@@ -110,7 +110,7 @@ inline uint32_t HostWordOfOpcode(uint32_t opcode) {
     }
     const uint8_t* p = c.FetchPointer;
     const uint32_t word = HostWord(p);
-    M68kDispatchTable[word](c.Cpu(), p + 2, c.Counter, word);
+    c.Cpu().Dispatch[word](c.Cpu(), p + 2, c.Counter, word);
 }
 
 // The opcode-table entry of an instruction body: the body is inlined, and the next instruction is
@@ -149,25 +149,21 @@ inline uint32_t Fetch32(Exec& c) {
     uint32_t hi = Fetch16(c);
     return (hi << 16) | Fetch16(c);
 }
-// The 68000 address of the fetch pointer (the next unread instruction word): counted from the window's
-// start when the window is a mapped page's block, else asked of the hooks.
+// The 68000 address of the fetch pointer (the next unread instruction word): one addition when the
+// window is a mapped block, else asked of the hooks.
 inline uint32_t FetchAddress(const M68kCpu& cpu, const uint8_t* fetch) {
-    if (__builtin_expect(cpu.FetchLinear, 1))
-        return cpu.FetchBase + static_cast<uint32_t>(fetch - cpu.FetchStart);
+    const M68kFetchWindow& w = *cpu.Window;
+    if (__builtin_expect(w.Linear, 1))
+        return w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fetch));
     return cpu.Handlers.PointerToAddress(fetch);
 }
 inline uint32_t FetchAddress(Exec& c) {
     return FetchAddress(c.Cpu(), c.FetchPointer);
 }
 
-// Keeps the run inside its fetch window: no instruction costs less than UnitsPerByte counter units
-// per byte of its length, so while the live counter stays below the window's remaining bytes times
-// that bound, every instruction that starts lies inside the window. A window end within reach parks the
-// budget beyond it; the chain then stops in time and M68kRun moves on to the next window.
 // The fetch pointer and the live counter, handed through the rare calls and back, so that neither
-// need be kept across them.
-// The fetch pointer waits in HeldFetch across the call (where the call may move it) and the instance
-// comes back from it.
+// need be kept across them: the fetch pointer waits in HeldFetch across the call (where the call may
+// move it) and the instance comes back from it.
 struct FetchState {
     int32_t counter;
     M68kCpu* cpu;
@@ -177,44 +173,56 @@ inline void Resume(Exec& c, M68kCpu* cpu, int32_t counter) {
     c.Counter = counter;
     c.FetchPointer = cpu->HeldFetch;
 }
+
+// Keeps the run inside its fetch window: no instruction costs less than UnitsPerByte counter units
+// per byte of its length, so while the live counter stays below the window's remaining bytes times
+// that bound, every instruction that starts lies inside the window. A window end within reach parks the
+// budget beyond it; the chain then stops in time and M68kRun moves on to the next window. A chain
+// starts with at most ChainBudget, so a fetch pointer below the window's SafeEnd is always far enough
+// from the end: only a jump or branch beyond it, and the start of a chain, make the exact test.
 [[gnu::cold]] FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter);
 inline void BoundToWindow(Exec& c) {
-    const int64_t reach = static_cast<int64_t>(c.Cpu().FetchEnd - c.FetchPointer) * c.Cpu().UnitsPerByte;
+    const int64_t reach = static_cast<int64_t>(c.Cpu().Window->End - c.FetchPointer) * c.Cpu().UnitsPerByte;
     if (__builtin_expect(reach <= c.Counter, 0)) {
         const FetchState s = ParkBeyondWindow(c.Cpu(), c.FetchPointer, c.Counter);
         Resume(c, s.cpu, s.counter);
     }
 }
+[[gnu::noinline, gnu::cold]] FetchState NearWindowEnd(M68kCpu& cpu, const uint8_t* fetch, int32_t counter);
 
 // Translates an address through AddressToPointer, finds its fetch region (the window) and bounds the
 // budget to it.
-[[gnu::cold]] FetchState JumpThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter);
+[[gnu::noinline, gnu::cold]] FetchState JumpThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter);
 // Continues execution at a 68000 address: through its mapped fetch page, else through the hooks.
 inline void JumpTo(Exec& c, uint32_t address) {
     const M68kFetchPage& page = c.Cpu().FetchPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page.Host != nullptr, 1)) {
         c.FetchPointer = page.Host + (address & (M68kPageSize - 1));
-        c.Cpu().FetchStart = page.Start;
-        c.Cpu().FetchEnd = page.End;
-        c.Cpu().FetchBase = page.Base;
-        c.Cpu().FetchLinear = true;
-        BoundToWindow(c);
+        c.Cpu().Window = page.Window;
+        if (__builtin_expect(c.FetchPointer < page.Window->SafeEnd, 1)) return;
+        const FetchState s = NearWindowEnd(c.Cpu(), c.FetchPointer, c.Counter);
+        Resume(c, s.cpu, s.counter);
     } else {
         const FetchState s = JumpThroughHooks(c.Cpu(), address, c.Counter);
         Resume(c, s.cpu, s.counter);
     }
 }
+// A branch that leaves the safe part of its window: moves inside the window with the exact test, or
+// jumps to the target's 68000 address.
+[[gnu::noinline, gnu::cold]] FetchState BranchFar(M68kCpu& cpu, const uint8_t* fetch, int32_t counter,
+                                                  int32_t displacement);
 // Relative branch from the fetch pointer by a signed displacement; stays in host memory without a
-// translation while the target lies in the current fetch window.
+// translation while the target lies in the safe part of the current fetch window.
 inline void Branch(Exec& c, int32_t displacement) {
-    const intptr_t offset = (c.FetchPointer - c.Cpu().FetchStart) + displacement;
-    // One unsigned compare: a negative offset is a huge one.
-    if (static_cast<uintptr_t>(offset) < static_cast<uintptr_t>(c.Cpu().FetchEnd - c.Cpu().FetchStart)) {
-        c.FetchPointer = c.Cpu().FetchStart + offset;
-        // Backwards the window's end only moves away.
-        if (displacement > 0) BoundToWindow(c);
+    const M68kFetchWindow& w = *c.Cpu().Window;
+    // One unsigned compare: a target below the window's start is a huge offset.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(c.FetchPointer) +
+                             static_cast<uintptr_t>(displacement) - reinterpret_cast<uintptr_t>(w.Start);
+    if (__builtin_expect(offset < w.SafeLength, 1)) {
+        c.FetchPointer = w.Start + offset;
     } else {
-        JumpTo(c, FetchAddress(c) + static_cast<uint32_t>(displacement));
+        const FetchState s = BranchFar(c.Cpu(), c.FetchPointer, c.Counter, displacement);
+        Resume(c, s.cpu, s.counter);
     }
 }
 

@@ -515,8 +515,9 @@ struct MirroredRam {
     static uint32_t ToAddress(const uint8_t* p) { return 0xFF0000 + static_cast<uint32_t>(p - ram); }
 };
 
-TEST(M68kFetch, RunningOffTheEndOfMirroredRamWrapsToItsStart) {
-    std::vector<uint8_t> storage(0x10000 + M68kFetchGuardBytes, 0);
+// The mirrored RAM behind M68kMainCpu, through its fetch region and, with pages, mapped over the whole
+// address space; the CPU is in supervisor mode with the interrupts masked.
+M68kCpu& SetUpMirroredRam(std::vector<uint8_t>& storage, bool pages) {
     MirroredRam::ram = storage.data();
     M68kCpu& cpu = M68kMainCpu;
     M68kBuildOpcodeTable();
@@ -525,12 +526,31 @@ TEST(M68kFetch, RunningOffTheEndOfMirroredRamWrapsToItsStart) {
                     MirroredRam::W16, MirroredRam::W32, MirroredRam::ToPointer, MirroredRam::ToAddress};
     const M68kFetchRegion region{storage.data(), 0x10000};
     M68kSetFetchRegions(cpu, &region, 1);
+    if (pages)
+        M68kMapPages(cpu, 0, 0x1000000, storage.data(), 0x10000,
+                     M68kPageRead | M68kPageWrite | M68kPageFetch);
+    cpu.Context.Sr = 0x2700;
+    cpu.Context.SrHighShadow = 0x27;
+    return cpu;
+}
+
+// A ten-byte instruction at the RAM's end, MOVE.L #$11223344,$2000.L at $FFF6, and MOVEQ #1,D0 and
+// BRA.S * at its start.
+void WriteALongMoveAtTheEnd() {
+    const uint16_t code[] = {0x23FC, 0x1122, 0x3344, 0x0000, 0x2000};
+    for (int i = 0; i < 5; ++i)
+        MirroredRam::W16(0xFFF6 + 2 * i, code[i]);
+    MirroredRam::W16(0, 0x7001);
+    MirroredRam::W16(2, 0x60FE);
+}
+
+TEST(M68kFetch, RunningOffTheEndOfMirroredRamWrapsToItsStart) {
+    std::vector<uint8_t> storage(0x10000 + M68kFetchGuardBytes, 0);
+    M68kCpu& cpu = SetUpMirroredRam(storage, false);
     for (uint32_t a = 0xFFF0; a < 0x10000; a += 2)
         MirroredRam::W16(a, kNop);
     MirroredRam::W16(0, kNop);
     MirroredRam::W16(2, 0x4AFC); // stops the walk: vector 0x10 is 0, so it continues at 0
-    cpu.Context.Sr = 0x2700;
-    cpu.Context.SrHighShadow = 0x27;
     cpu.Context.Regs[15] = 0xFF8000;
     cpu.Context.Pc = 0xFFFFF0;
     cpu.Context.CycleCounter = 9 * 4 * 65536 - 1; // eight NOPs to the end, one after the wrap
@@ -538,9 +558,10 @@ TEST(M68kFetch, RunningOffTheEndOfMirroredRamWrapsToItsStart) {
     EXPECT_EQ(cpu.Context.Pc, 0xFF0002u);
 
     // A relative branch across either edge is translated as well.
+    // The run left the window on the mirrored block.
+    ASSERT_EQ(cpu.Window->Start, storage.data());
+    ASSERT_EQ(cpu.Window->End, storage.data() + 0x10000);
     cpu.FetchPointer = storage.data() + 0xFFFE;
-    cpu.FetchStart = storage.data();
-    cpu.FetchEnd = storage.data() + 0x10000;
     m68k::Branch(cpu, 0x10);
     EXPECT_EQ(cpu.FetchPointer, storage.data() + 0x000E);
     m68k::Branch(cpu, -0x20);
@@ -620,26 +641,8 @@ TEST(M68kChain, ALongInstructionEndingAtTheBlockEndContinuesAtTheMirror) {
         for (const int cycles : {100, 30000}) {
             SCOPED_TRACE(std::string(pages ? "pages " : "region ") + std::to_string(cycles));
             std::vector<uint8_t> storage(0x10000 + M68kFetchGuardBytes, 0);
-            MirroredRam::ram = storage.data();
-            M68kCpu& cpu = M68kMainCpu;
-            M68kBuildOpcodeTable();
-            cpu.Context = M68kContext{};
-            cpu.Handlers = {MirroredRam::R8,        MirroredRam::R16,      MirroredRam::R32,
-                            MirroredRam::W8,        MirroredRam::W16,      MirroredRam::W32,
-                            MirroredRam::ToPointer, MirroredRam::ToAddress};
-            const M68kFetchRegion region{storage.data(), 0x10000};
-            M68kSetFetchRegions(cpu, &region, 1);
-            if (pages) {
-                M68kMapPages(cpu, 0, 0x1000000, storage.data(), 0x10000,
-                             M68kPageRead | M68kPageWrite | M68kPageFetch);
-            }
-            const uint16_t code[] = {0x23FC, 0x1122, 0x3344, 0x0000, 0x2000}; // MOVE.L #$11223344,$2000.L
-            for (int i = 0; i < 5; ++i)
-                MirroredRam::W16(0xFFF6 + 2 * i, code[i]);
-            MirroredRam::W16(0, 0x7001); // MOVEQ #1,D0
-            MirroredRam::W16(2, 0x60FE); // BRA.S *
-            cpu.Context.Sr = 0x2700;
-            cpu.Context.SrHighShadow = 0x27;
+            M68kCpu& cpu = SetUpMirroredRam(storage, pages);
+            WriteALongMoveAtTheEnd();
             cpu.Context.Regs[15] = 0xFF8000;
             cpu.Context.Pc = 0xFFFFF6;
             cpu.Context.CycleCounter = cycles * 65536;
@@ -652,6 +655,44 @@ TEST(M68kChain, ALongInstructionEndingAtTheBlockEndContinuesAtTheMirror) {
             EXPECT_EQ(cpu.Context.CycleCounter, (left - (left / 10 + 1) * 10) * 65536);
             M68kSetFetchRegions(cpu, nullptr, 0);
         }
+    }
+}
+
+// A jump, a forward branch or a return that lands in the last bytes of a block, with a budget larger
+// than one chain runs on: the code runs off the block's end into its mirror exactly as when the block is
+// reached through its fetch region, with the same cycles.
+TEST(M68kChain, AJumpIntoABlocksLastBytesRunsOnIntoTheMirror) {
+    struct Entry {
+        const char* name;
+        std::vector<uint16_t> code; // at 0x8000
+    };
+    const Entry entries[] = {
+        {"jmp", {0x4EF9, 0x00FF, 0xFFF6}}, // JMP $FFFFF6
+        {"bra", {0x6000, 0x7FF4}},         // BRA.W $FFF6
+        {"rts", {0x4E75}},                 // RTS to $FFFFF6 on the stack
+    };
+    for (const Entry& e : entries) {
+        int32_t counters[2];
+        for (const bool pages : {false, true}) {
+            SCOPED_TRACE(std::string(e.name) + (pages ? " pages" : " region"));
+            std::vector<uint8_t> storage(0x10000 + M68kFetchGuardBytes, 0);
+            M68kCpu& cpu = SetUpMirroredRam(storage, pages);
+            WriteALongMoveAtTheEnd();
+            for (size_t i = 0; i < e.code.size(); ++i)
+                MirroredRam::W16(0x8000 + 2 * static_cast<uint32_t>(i), e.code[i]);
+            MirroredRam::W32(0x7000, 0xFFFFF6);
+            cpu.Context.Regs[15] = 0xFF7000;
+            cpu.Context.Pc = 0xFF8000;
+            cpu.Context.CycleCounter = 30000 * 65536;
+            M68kRun(cpu);
+            EXPECT_EQ(MirroredRam::R32(0x2000), 0x11223344u);
+            EXPECT_EQ(cpu.Context.Regs[0], 1u);
+            EXPECT_EQ(cpu.Context.Pc, 0xFF0002u);
+            EXPECT_LT(cpu.Context.CycleCounter, 0);
+            counters[pages] = cpu.Context.CycleCounter;
+            M68kSetFetchRegions(cpu, nullptr, 0);
+        }
+        EXPECT_EQ(counters[0], counters[1]) << e.name;
     }
 }
 
