@@ -112,6 +112,7 @@ struct M68kCpu {
     uint32_t ChainReach; // bytes past which no chain on ChainBudget can run: ChainBudget / UnitsPerByte + 1
     int32_t ChainLeft;   // instructions a chain may still run where calls are not made as jumps
     const uint8_t* HeldFetch; // the fetch pointer of a running chain while a rare call is under way
+    uint32_t HeldWord;        // and the opcode word of its instruction
 
     M68kHandlerTable Handlers;
     int32_t CycleUnit;             // counter units per 68000 cycle: 65536 main, 40145 sub

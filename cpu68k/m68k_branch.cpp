@@ -9,24 +9,28 @@ constexpr unsigned kBsr = 1;
 
 // Takes the branch by a displacement counted from the fetch pointer; BSR first notes the return
 // address (the fetch pointer at the word after the instruction) and pushes it after the move.
-template <unsigned Cond> inline void TakeBranch(Exec& c, int32_t displacement) {
+// The displacement is taken again from c.Opcode() after each rare call, so that nothing is kept across
+// them: BSR pushes before it moves (no hook sees the fetch pointer).
+template <unsigned Cond, typename D> inline void TakeBranch(Exec& c, D displacement) {
     if constexpr (Cond == kBsr) {
         const uint32_t ret = FetchAddress(c);
-        Branch(c, displacement);
-        uint32_t& sp = c.Context().Regs[15];
-        sp -= 4;
+        uint32_t& a7 = c.Context().Regs[15];
+        const uint32_t sp = a7 - 4;
+        a7 = sp;
         Write<4>(c, sp, ret);
+        Branch(c, displacement(c));
         Charge<18>(c);
     } else {
-        Branch(c, displacement);
+        Branch(c, displacement(c));
         Charge<10>(c);
     }
 }
 
 // Displacement byte 1-0xFF; 0xFF is a branch by -1.
-template <unsigned Cond> void BranchShort(Exec& c, uint32_t opcode) {
+template <unsigned Cond> void BranchShort(Exec& c, uint32_t) {
     if (ConditionHolds<Cond>(c.Context().Flags) || Cond == kBsr) {
-        TakeBranch<Cond>(c, static_cast<int8_t>(opcode & 0xFF));
+        TakeBranch<Cond>(
+            c, [](Exec& e) { return static_cast<int32_t>(static_cast<int8_t>(e.Opcode() & 0xFF)); });
     } else {
         Charge<8>(c);
     }
@@ -35,9 +39,12 @@ template <unsigned Cond> void BranchShort(Exec& c, uint32_t opcode) {
 // Displacement byte 0: a 16-bit displacement counted from the extension word itself. The word is read
 // first, so that BSR finds the fetch pointer past the whole instruction.
 template <unsigned Cond> void BranchWord(Exec& c, uint32_t) {
-    const int32_t displacement = static_cast<int16_t>(Fetch16(c));
+    c.FetchPointer += 2;
     if (ConditionHolds<Cond>(c.Context().Flags) || Cond == kBsr) {
-        TakeBranch<Cond>(c, displacement - 2);
+        // The word just passed, read again where it is wanted.
+        TakeBranch<Cond>(c, [](Exec& e) {
+            return static_cast<int32_t>(static_cast<int16_t>(LoadBig<2>(e.FetchPointer - 2))) - 2;
+        });
     } else {
         Charge<12>(c);
     }

@@ -47,9 +47,11 @@ template <int M> void Jsr(Exec& c, uint32_t opcode) {
 }
 
 void Rts(Exec& c, uint32_t) {
-    uint32_t& sp = c.Context().Regs[15];
+    // The stack pointer moves first: nothing of the instruction is then kept across the read.
+    uint32_t& a7 = c.Context().Regs[15];
+    const uint32_t sp = a7;
+    a7 = sp + 4;
     const uint32_t target = Read<4>(c, sp);
-    sp += 4;
     JumpTo(c, target);
     Charge<16>(c);
 }

@@ -99,6 +99,11 @@ FetchState ParkBeyondWindow(M68kCpu& cpu, const uint8_t* fetch, int32_t counter)
     return {limit, &cpu};
 }
 
+ValueState AddressThroughHooks(M68kCpu& cpu, const uint8_t* fetch, int32_t counter) {
+    cpu.HeldFetch = fetch;
+    return {cpu.Handlers.PointerToAddress(fetch), counter, &cpu};
+}
+
 FetchState NearWindowEnd(M68kCpu& cpu, const uint8_t* fetch, int32_t counter) {
     Exec e(cpu, fetch, counter);
     BoundToWindow(e);

@@ -44,12 +44,20 @@ template <int S> inline uint32_t SignExtend(uint32_t v) {
 //
 // The instance is held by a pointer that the rare calls hand back, so that a handler keeps no copy of
 // it across them.
+//
+// Word holds the running instruction's opcode word as the host loaded it; the rare calls keep it in
+// HeldWord and give it back, so that a handler that reads the opcode's fields after a memory access
+// through the hooks (from c.Opcode(), not its argument) keeps no copy of it across the call either.
 struct Exec {
     M68kCpu* Instance;
     const uint8_t* FetchPointer;
     int32_t Counter;
+    uint32_t Word;
+    uint32_t Opcode() const;
+    // A rare call that runs steps of its own takes the held word along, so that its own rare calls
+    // hold the same one.
     Exec(M68kCpu& cpu, const uint8_t* fetch, int32_t counter)
-        : Instance(&cpu), FetchPointer(fetch), Counter(counter) {}
+        : Instance(&cpu), FetchPointer(fetch), Counter(counter), Word(cpu.HeldWord) {}
     M68kCpu& Cpu() const { return *Instance; }
     M68kContext& Context() const { return Instance->Context; }
     // Works on the state stored in the record (between runs: tests, interrupt acceptance).
@@ -101,6 +109,10 @@ inline uint32_t HostWordOfOpcode(uint32_t opcode) {
     return OpcodeOfHostWord(opcode);
 }
 
+inline uint32_t Exec::Opcode() const {
+    return OpcodeOfHostWord(Word);
+}
+
 // Ends one instruction: the next starts while the live counter is not negative; otherwise the state
 // goes back to the record and the chain returns to M68kRun.
 [[gnu::always_inline]] inline void Continue(Exec& c) {
@@ -118,6 +130,7 @@ inline uint32_t HostWordOfOpcode(uint32_t opcode) {
 template <Body B>
 [[gnu::flatten]] void Entry(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word) {
     Exec c(cpu, fetch, counter);
+    c.Word = word;
     B(c, OpcodeOfHostWord(word));
     Continue(c);
 }
@@ -157,9 +170,6 @@ inline uint32_t FetchAddress(const M68kCpu& cpu, const uint8_t* fetch) {
         return w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fetch));
     return cpu.Handlers.PointerToAddress(fetch);
 }
-inline uint32_t FetchAddress(Exec& c) {
-    return FetchAddress(c.Cpu(), c.FetchPointer);
-}
 
 // The fetch pointer and the live counter, handed through the rare calls and back, so that neither
 // need be kept across them: the fetch pointer waits in HeldFetch across the call (where the call may
@@ -172,6 +182,35 @@ inline void Resume(Exec& c, M68kCpu* cpu, int32_t counter) {
     c.Instance = cpu;
     c.Counter = counter;
     c.FetchPointer = cpu->HeldFetch;
+    c.Word = cpu->HeldWord;
+}
+// The same after the calls that move the fetch pointer (jumps, branches, the window's end), after which
+// no handler reads its opcode: they keep no opcode word.
+inline void ResumeMoving(Exec& c, M68kCpu* cpu, int32_t counter) {
+    c.Instance = cpu;
+    c.Counter = counter;
+    c.FetchPointer = cpu->HeldFetch;
+}
+// Before a rare call: the opcode word waits in the record.
+inline void Hold(Exec& c) {
+    c.Cpu().HeldWord = c.Word;
+}
+// A value that comes back from a rare call with the live counter and the instance.
+struct ValueState {
+    uint32_t value;
+    int32_t counter;
+    M68kCpu* cpu;
+};
+[[gnu::noinline, gnu::cold]] ValueState AddressThroughHooks(M68kCpu& cpu, const uint8_t* fetch,
+                                                            int32_t counter);
+inline uint32_t FetchAddress(Exec& c) {
+    const M68kFetchWindow& w = *c.Cpu().Window;
+    if (__builtin_expect(w.Linear, 1))
+        return w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
+    Hold(c);
+    const ValueState r = AddressThroughHooks(c.Cpu(), c.FetchPointer, c.Counter);
+    Resume(c, r.cpu, r.counter);
+    return r.value;
 }
 
 // Keeps the run inside its fetch window: no instruction costs less than UnitsPerByte counter units
@@ -185,7 +224,7 @@ inline void BoundToWindow(Exec& c) {
     const int64_t reach = static_cast<int64_t>(c.Cpu().Window->End - c.FetchPointer) * c.Cpu().UnitsPerByte;
     if (__builtin_expect(reach <= c.Counter, 0)) {
         const FetchState s = ParkBeyondWindow(c.Cpu(), c.FetchPointer, c.Counter);
-        Resume(c, s.cpu, s.counter);
+        ResumeMoving(c, s.cpu, s.counter);
     }
 }
 [[gnu::noinline, gnu::cold]] FetchState NearWindowEnd(M68kCpu& cpu, const uint8_t* fetch, int32_t counter);
@@ -201,10 +240,10 @@ inline void JumpTo(Exec& c, uint32_t address) {
         c.Cpu().Window = page.Window;
         if (__builtin_expect(c.FetchPointer < page.Window->SafeEnd, 1)) return;
         const FetchState s = NearWindowEnd(c.Cpu(), c.FetchPointer, c.Counter);
-        Resume(c, s.cpu, s.counter);
+        ResumeMoving(c, s.cpu, s.counter);
     } else {
         const FetchState s = JumpThroughHooks(c.Cpu(), address, c.Counter);
-        Resume(c, s.cpu, s.counter);
+        ResumeMoving(c, s.cpu, s.counter);
     }
 }
 // A branch that leaves the safe part of its window: moves inside the window with the exact test, or
@@ -222,7 +261,7 @@ inline void Branch(Exec& c, int32_t displacement) {
         c.FetchPointer = w.Start + offset;
     } else {
         const FetchState s = BranchFar(c.Cpu(), c.FetchPointer, c.Counter, displacement);
-        Resume(c, s.cpu, s.counter);
+        ResumeMoving(c, s.cpu, s.counter);
     }
 }
 
@@ -251,15 +290,8 @@ template <int S> inline void StoreBig(uint8_t* p, uint32_t v) {
 // counter come back together in one register.
 // The fetch pointer waits in HeldFetch and the instance comes back from the call, so that neither
 // need be kept across it.
-struct HookRead {
-    uint32_t value;
-    int32_t counter;
-    M68kCpu* cpu;
-};
-struct HookWrite {
-    int32_t counter;
-    M68kCpu* cpu;
-};
+using HookRead = ValueState;
+using HookWrite = FetchState;
 template <int S>
 HookRead ReadThroughHook(M68kCpu& cpu, uint32_t address, int32_t counter, const uint8_t* fetch);
 template <int S>
@@ -274,6 +306,7 @@ template <int S> inline uint32_t Read(Exec& c, uint32_t address) {
     const uint8_t* page = c.Cpu().ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
         return LoadBig<S>(page + (address & (M68kPageSize - 1)));
+    Hold(c);
     const HookRead r = ReadThroughHook<S>(c.Cpu(), address, c.Counter, c.FetchPointer);
     Resume(c, r.cpu, r.counter);
     return r.value;
@@ -282,26 +315,47 @@ template <int S> inline void Write(Exec& c, uint32_t address, uint32_t value) {
     uint8_t* page = c.Cpu().WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
         return StoreBig<S>(page + (address & (M68kPageSize - 1)), value);
+    Hold(c);
     const HookWrite r = WriteThroughHook<S>(c.Cpu(), address, value, c.Counter, c.FetchPointer);
     Resume(c, r.cpu, r.counter);
 }
 
 // A long below an address register, moved as two word accesses with the low word (at address + 2)
-// first. Inside one mapped page the memory is plain, so the order does not show: one access does.
+// first. Inside one mapped page the memory is plain, so the order does not show: one access does;
+// elsewhere one rare call makes both.
+[[gnu::noinline, gnu::cold]] inline HookRead
+ReadLongLowWordFirstThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter, const uint8_t* fetch) {
+    Exec e(cpu, fetch, counter);
+    const uint32_t low = Read<2>(e, address + 2);
+    const uint32_t high = Read<2>(e, address);
+    cpu.HeldFetch = e.FetchPointer;
+    return {(high << 16) | low, e.Counter, &cpu};
+}
+[[gnu::noinline, gnu::cold]] inline HookWrite
+WriteLongLowWordFirstThroughHooks(M68kCpu& cpu, uint32_t address, uint32_t value, int32_t counter,
+                                  const uint8_t* fetch) {
+    Exec e(cpu, fetch, counter);
+    Write<2>(e, address + 2, value);
+    Write<2>(e, address, value >> 16);
+    cpu.HeldFetch = e.FetchPointer;
+    return {e.Counter, &cpu};
+}
 inline uint32_t ReadLongLowWordFirst(Exec& c, uint32_t address) {
     const uint8_t* page = c.Cpu().ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
         return LoadBig<4>(page + (address & (M68kPageSize - 1)));
-    const uint32_t low = Read<2>(c, address + 2);
-    const uint32_t high = Read<2>(c, address);
-    return (high << 16) | low;
+    Hold(c);
+    const HookRead r = ReadLongLowWordFirstThroughHooks(c.Cpu(), address, c.Counter, c.FetchPointer);
+    Resume(c, r.cpu, r.counter);
+    return r.value;
 }
 inline void WriteLongLowWordFirst(Exec& c, uint32_t address, uint32_t value) {
     uint8_t* page = c.Cpu().WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
     if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
         return StoreBig<4>(page + (address & (M68kPageSize - 1)), value);
-    Write<2>(c, address + 2, value);
-    Write<2>(c, address, value >> 16);
+    Hold(c);
+    const HookWrite r = WriteLongLowWordFirstThroughHooks(c.Cpu(), address, value, c.Counter, c.FetchPointer);
+    Resume(c, r.cpu, r.counter);
 }
 
 // A hook changed the counter or the interrupt requests: the counter is taken as the hook left it, and

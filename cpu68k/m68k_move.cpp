@@ -24,10 +24,11 @@ template <int M, int S> inline uint32_t MoveSource(Exec& c, uint32_t opcode) {
 
 template <int M, int S> inline void MoveDestination(Exec& c, unsigned reg, uint32_t value) {
     if constexpr (M == ModePreDec && S == 4) {
-        // A long write below An is two word writes, the low word first; An drops by 4 after both.
+        // A long write below An is two word writes, the low word first. An drops by 4 (no hook sees it
+        // before both writes are done, so it drops first and nothing is kept across them).
         uint32_t& a = An(c, reg);
-        WriteLongLowWordFirst(c, a - 4, value);
         a -= 4;
+        WriteLongLowWordFirst(c, a, value);
     } else {
         EaWrite<M, S>(c, reg, value);
     }
@@ -38,16 +39,18 @@ template <int M, int S> constexpr int DestinationCycles() {
     return EaCycles < M == ModePreDec ? ModeInd : M, S > ();
 }
 
+// The destination's fields are read from c.Opcode() after the source, and the condition codes are set
+// before the destination is written (no hook sees them): nothing is kept across a hook call.
 template <int S, int SM, int DM> void Move(Exec& c, uint32_t opcode) {
     const uint32_t value = MoveSource<SM, S>(c, opcode);
-    const unsigned dreg = (opcode >> 9) & 7;
+    const unsigned dreg = (c.Opcode() >> 9) & 7;
     if constexpr (DM == ModeAn) {
         // MOVEA: all 32 bits of An, a word sign-extended; the condition codes stay.
         An(c, dreg) = SignExtend<S>(value);
         Charge<4 + EaCycles<SM, S>()>(c);
     } else {
-        MoveDestination<DM, S>(c, dreg, value);
         SetLogicFlags<S>(c, value);
+        MoveDestination<DM, S>(c, dreg, value);
         Charge<4 + EaCycles<SM, S>() + DestinationCycles<DM, S>()>(c);
     }
 }
