@@ -113,6 +113,9 @@ struct M68kCpu {
     int32_t ChainLeft;   // instructions a chain may still run where calls are not made as jumps
     const uint8_t* HeldFetch; // the fetch pointer of a running chain while a rare call is under way
     uint32_t HeldWord;        // and the opcode word of its instruction
+    // X while a chain runs (in bit M68kFlagX); Context.Flags then holds N, Z, V and C only, its other
+    // bits meaning nothing. Between runs Context.Flags holds all five.
+    uint8_t FlagX;
 
     M68kHandlerTable Handlers;
     int32_t CycleUnit;             // counter units per 68000 cycle: 65536 main, 40145 sub

@@ -36,7 +36,7 @@ DecimalResult DecimalSubtract(uint32_t d, uint32_t s, uint32_t x) {
 }
 
 inline uint32_t ExtendBit(const Exec& c) {
-    return (c.Context().Flags & M68kFlagX) ? 1 : 0;
+    return (c.Cpu().FlagX & M68kFlagX) ? 1 : 0;
 }
 
 // C and X from the carry, N and V cleared, Z cleared by a nonzero result and otherwise kept.
@@ -45,6 +45,7 @@ inline void SetDecimalFlags(Exec& c, const DecimalResult& r) {
     if (r.value != 0) f = 0;
     if (r.carry) f |= M68kFlagC | M68kFlagX;
     c.Context().Flags = f;
+    c.Cpu().FlagX = f;
 }
 
 template <bool Add> inline DecimalResult Decimal(uint32_t d, uint32_t s, uint32_t x) {

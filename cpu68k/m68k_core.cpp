@@ -175,13 +175,19 @@ void M68kMapPages(M68kCpu& cpu, uint32_t address, uint32_t size, uint8_t* block,
     }
 }
 
-void M68kPackFlags(M68kCpu& cpu) {
-    M68kContext& x = cpu.Context;
-    const uint8_t f = x.Flags;
+namespace m68k {
+void PackFlagsWithX(M68kCpu& cpu, uint8_t x) {
+    M68kContext& r = cpu.Context;
+    const uint8_t f = r.Flags;
     const uint16_t low =
         static_cast<uint16_t>((f & M68kFlagC) | ((f & M68kFlagV) ? 0x02 : 0) | ((f & M68kFlagZ) ? 0x04 : 0) |
-                              ((f & M68kFlagN) ? 0x08 : 0) | ((f & M68kFlagX) ? 0x10 : 0));
-    x.Sr = static_cast<uint16_t>((x.Sr & 0xFF00) | low);
+                              ((f & M68kFlagN) ? 0x08 : 0) | ((x & M68kFlagX) ? 0x10 : 0));
+    r.Sr = static_cast<uint16_t>((r.Sr & 0xFF00) | low);
+}
+} // namespace m68k
+
+void M68kPackFlags(M68kCpu& cpu) {
+    m68k::PackFlagsWithX(cpu, cpu.Context.Flags);
 }
 
 void M68kUnpackFlags(M68kCpu& cpu) {
@@ -190,6 +196,7 @@ void M68kUnpackFlags(M68kCpu& cpu) {
     x.Flags =
         static_cast<uint8_t>((sr & 0x01) | ((sr & 0x02) ? M68kFlagV : 0) | ((sr & 0x04) ? M68kFlagZ : 0) |
                              ((sr & 0x08) ? M68kFlagN : 0) | ((sr & 0x10) ? M68kFlagX : 0));
+    cpu.FlagX = x.Flags;
     const uint8_t high = static_cast<uint8_t>(sr >> 8);
     if ((high ^ x.SrHighShadow) & 0x20) {
         x.SrHighShadow = high;

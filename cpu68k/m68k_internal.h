@@ -61,13 +61,20 @@ struct Exec {
     M68kCpu& Cpu() const { return *Instance; }
     M68kContext& Context() const { return Instance->Context; }
     // Works on the state stored in the record (between runs: tests, interrupt acceptance).
-    explicit Exec(M68kCpu& cpu) : Exec(cpu, cpu.FetchPointer, cpu.Context.CycleCounter) {}
+    // Works on the state stored in the record (between runs: tests, interrupt acceptance); X moves out
+    // of Flags while instructions run, and back in Store.
+    explicit Exec(M68kCpu& cpu) : Exec(cpu, cpu.FetchPointer, cpu.Context.CycleCounter) {
+        cpu.FlagX = cpu.Context.Flags;
+    }
     // The true counter: the live one with the parked budget given back.
     int32_t TrueCounter() const {
         return static_cast<int32_t>(static_cast<uint32_t>(Counter) + Cpu().Parked);
     }
     // Hands the state back to the record, with the parked budget returned to the counter.
     void Store() {
+        uint8_t& flags = Cpu().Context.Flags;
+        flags = static_cast<uint8_t>((flags & (M68kFlagN | M68kFlagZ | M68kFlagV | M68kFlagC)) |
+                                     (Cpu().FlagX & M68kFlagX));
         Cpu().FetchPointer = FetchPointer;
         Cpu().Context.CycleCounter = TrueCounter();
         Cpu().Parked = 0;
@@ -622,29 +629,19 @@ template <int S> inline uint8_t FlagsSub(uint32_t src, uint32_t dst, uint32_t re
 template <int S> inline void SetLogicFlags(Exec& c, uint32_t result) {
     uint8_t& flags = c.Context().Flags;
 #if defined(__x86_64__)
-    // The host's sign and zero flags, moved down from AH, go into the byte in memory with X kept: two
-    // operations on memory, no load of the old flags into a register.
+    // X lives apart while instructions run, so the host's flag byte after a test goes into Flags as it
+    // is: sign and zero where N and Z are, carry (clear) where C is, and bit 3 (V) always clear.
     uint32_t f;
     if constexpr (S == 1)
-        asm("testb %b2, %b2\n\tlahf\n\tshrl $8, %1\n\tandl $0xC0, %1\n\tandb $2, %0\n\torb %b1, %0"
-            : "+m"(flags), "=&a"(f)
-            : "q"(result)
-            : "cc");
+        asm("testb %b1, %b1\n\tlahf\n\tmovzbl %%ah, %0" : "=a"(f) : "q"(result) : "cc");
     else if constexpr (S == 2)
-        asm("testw %w2, %w2\n\tlahf\n\tshrl $8, %1\n\tandl $0xC0, %1\n\tandb $2, %0\n\torb %b1, %0"
-            : "+m"(flags), "=&a"(f)
-            : "r"(result)
-            : "cc");
+        asm("testw %w1, %w1\n\tlahf\n\tmovzbl %%ah, %0" : "=a"(f) : "r"(result) : "cc");
     else
-        asm("testl %2, %2\n\tlahf\n\tshrl $8, %1\n\tandl $0xC0, %1\n\tandb $2, %0\n\torb %b1, %0"
-            : "+m"(flags), "=&a"(f)
-            : "r"(result)
-            : "cc");
-    static_assert(M68kFlagX == 2 && M68kFlagN == 0x80 && M68kFlagZ == 0x40);
+        asm("testl %1, %1\n\tlahf\n\tmovzbl %%ah, %0" : "=a"(f) : "r"(result) : "cc");
+    flags = static_cast<uint8_t>(f);
+    static_assert(M68kFlagN == 0x80 && M68kFlagZ == 0x40 && M68kFlagC == 0x01 && M68kFlagV == 0x08);
 #else
-    // Two operations on the byte in memory: keep X, add N and Z.
-    flags &= M68kFlagX;
-    flags |= FlagsNZ<S>(result);
+    flags = FlagsNZ<S>(result);
 #endif
 }
 
@@ -677,15 +674,6 @@ struct HostFlagsTable {
     }
 };
 inline constexpr HostFlagsTable kHostFlags{};
-// The same without X, for the compares, which keep it.
-struct HostFlagsKeepXTable {
-    uint8_t Entry[kHostFlagsMask + 1];
-    constexpr HostFlagsKeepXTable() : Entry{} {
-        for (uint32_t i = 0; i <= kHostFlagsMask; ++i)
-            Entry[i] = static_cast<uint8_t>(kHostFlags.Entry[i] & ~M68kFlagX);
-    }
-};
-inline constexpr HostFlagsKeepXTable kHostFlagsKeepX{};
 // The host's add or subtract of the operand size; returns the host flags masked to the table index.
 template <bool Sub, int S> inline uint32_t HostArithmetic(uint32_t dst, uint32_t src, uint32_t& res) {
     uint32_t r = dst, f;
@@ -724,30 +712,27 @@ template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t
 // dst + src or dst - src at size S (operands zero-extended); sets N Z V C and X = C.
 template <bool Sub, int S> inline uint32_t AddSub(Exec& c, uint32_t dst, uint32_t src) {
     uint32_t res;
-    c.Context().Flags = ArithmeticFlags<Sub, S>(dst, src, res);
+    const uint8_t f = ArithmeticFlags<Sub, S>(dst, src, res);
+    c.Context().Flags = f;
+    c.Cpu().FlagX = f;
     return res;
 }
 // The extended forms (ADDX, SUBX, NEGX): the old X enters as carry or borrow, and Z can only be
 // cleared, so a chain over a multi-word value leaves Z set only when every part is zero.
 template <bool Sub, int S> inline uint32_t AddSubExtended(Exec& c, uint32_t dst, uint32_t src) {
     const uint8_t old = c.Context().Flags;
-    const uint32_t x = (old & M68kFlagX) ? 1 : 0;
+    const uint32_t x = (c.Cpu().FlagX & M68kFlagX) ? 1 : 0;
     const uint32_t res = (Sub ? dst - src - x : dst + src + x) & MaskOf<S>;
     const uint8_t f = Sub ? FlagsSub<S>(src, dst, res) : FlagsAdd<S>(src, dst, res);
     c.Context().Flags = static_cast<uint8_t>(f & (old | ~M68kFlagZ));
+    c.Cpu().FlagX = f;
     return res;
 }
 // The flags of dst - src with X kept; nothing is stored.
+// (X lives apart while instructions run: Flags takes the result as it is.)
 template <int S> inline void Compare(Exec& c, uint32_t dst, uint32_t src) {
     uint32_t res;
-#if defined(__x86_64__)
-    // N Z V C from the table without X, merged into the byte in memory with X kept.
-    const uint8_t f = kHostFlagsKeepX.Entry[HostArithmetic<true, S>(dst, src, res)];
-    asm("andb $2, %0\n\torb %1, %0" : "+m"(c.Context().Flags) : "q"(f) : "cc");
-#else
-    const uint8_t f = ArithmeticFlags<true, S>(dst, src, res);
-    c.Context().Flags = static_cast<uint8_t>((c.Context().Flags & M68kFlagX) | (f & ~M68kFlagX));
-#endif
+    c.Context().Flags = ArithmeticFlags<true, S>(dst, src, res);
 }
 
 // One of the sixteen conditions with the code fixed at compile time, for the handlers that have their
@@ -801,8 +786,10 @@ inline bool Supervisor(const Exec& c) {
 }
 
 // ---- SR and exceptions on the running instruction ---------------------------------------------------
+// SR's condition codes from Flags and the X kept apart.
+void PackFlagsWithX(M68kCpu& cpu, uint8_t x);
 inline void M68kPackFlags(Exec& c) {
-    ::M68kPackFlags(c.Cpu());
+    PackFlagsWithX(c.Cpu(), c.Cpu().FlagX);
 }
 // After every write of SR by an instruction: a new mask may let a pending level in, so with anything
 // pending the chain ends and M68kRun looks at the requests before the next instruction.

@@ -13,7 +13,7 @@ enum class UnaryOp { NegX, Clear, Neg, Not };
 template <UnaryOp Op, int S, int M> void Unary(Exec& c, uint32_t opcode) {
     if constexpr (Op == UnaryOp::Clear) {
         EaWrite<M, S>(c, opcode & 7, 0);
-        c.Context().Flags = static_cast<uint8_t>((c.Context().Flags & M68kFlagX) | M68kFlagZ);
+        c.Context().Flags = M68kFlagZ;
     } else {
         const EaOperand<M, S> ea(c, opcode & 7);
         const uint32_t value = ea.Get(c);

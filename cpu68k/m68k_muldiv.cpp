@@ -17,7 +17,7 @@ template <bool Signed, int M> void Multiply(Exec& c, uint32_t opcode) {
         product = (d & 0xFFFF) * source;
     }
     d = product;
-    c.Context().Flags = static_cast<uint8_t>((c.Context().Flags & M68kFlagX) | FlagsNZ<4>(product));
+    c.Context().Flags = FlagsNZ<4>(product);
     Charge<23 + EaCycles<M, 2>()>(c);
 }
 
@@ -41,10 +41,9 @@ template <bool Signed, int M> void Divide(Exec& c, uint32_t opcode) {
         remainder = d % source;
     }
     const uint32_t q = static_cast<uint32_t>(quotient);
-    const uint8_t x = c.Context().Flags & M68kFlagX;
     const bool overflow = Signed ? (quotient < -32768 || quotient > 32767) : quotient > 0xFFFF;
     // N and Z come from the low word of the quotient, also when it does not fit.
-    c.Context().Flags = static_cast<uint8_t>(x | FlagsNZ<2>(q) | (overflow ? M68kFlagV : 0));
+    c.Context().Flags = static_cast<uint8_t>(FlagsNZ<2>(q) | (overflow ? M68kFlagV : 0));
     if (overflow) {
         Charge<base>(c);
         return;

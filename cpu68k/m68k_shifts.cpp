@@ -33,11 +33,11 @@ inline uint32_t ShiftValue(Exec& c, uint32_t v, unsigned n) {
     constexpr unsigned bits = BitsOf<S>;
     constexpr uint32_t mask = MaskOf<S>;
     uint8_t& flags = c.Context().Flags;
-    const uint8_t x = flags & M68kFlagX;
+    const uint8_t x = c.Cpu().FlagX & M68kFlagX;
     v &= mask;
     if (CountMayBeZero && n == 0) {
         const bool carry = T == ShiftType::RotateExtend && x;
-        flags = static_cast<uint8_t>(x | FlagsNZ<S>(v) | (carry ? M68kFlagC : 0));
+        flags = static_cast<uint8_t>(FlagsNZ<S>(v) | (carry ? M68kFlagC : 0));
         return v;
     }
     uint32_t result;
@@ -54,7 +54,7 @@ inline uint32_t ShiftValue(Exec& c, uint32_t v, unsigned n) {
             result = (Left ? (v << r) | (v >> (bits - r)) : (v >> r) | (v << (bits - r))) & mask;
         }
         carry = Left ? (result & 1) : (result >> (bits - 1)) & 1;
-        flags = static_cast<uint8_t>(x | FlagsNZ<S>(result) | (carry ? M68kFlagC : 0));
+        flags = static_cast<uint8_t>(FlagsNZ<S>(result) | (carry ? M68kFlagC : 0));
         return result;
     } else if constexpr (T == ShiftType::RotateExtend) {
         // The operand and X form a ring of bits + 1 bits, X on top.
@@ -87,8 +87,8 @@ inline uint32_t ShiftValue(Exec& c, uint32_t v, unsigned n) {
             carry = negative || (n == bits && (v & SignOf<S>));
         }
     }
-    flags = static_cast<uint8_t>(FlagsNZ<S>(result) | (overflow ? M68kFlagV : 0) |
-                                 (carry ? (M68kFlagC | M68kFlagX) : 0));
+    flags = static_cast<uint8_t>(FlagsNZ<S>(result) | (overflow ? M68kFlagV : 0) | (carry ? M68kFlagC : 0));
+    c.Cpu().FlagX = carry ? M68kFlagX : 0;
     return result;
 }
 

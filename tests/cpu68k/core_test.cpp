@@ -658,6 +658,32 @@ TEST(M68kChain, ALongInstructionEndingAtTheBlockEndContinuesAtTheMirror) {
     }
 }
 
+// X is set, kept by moves and compares, and read by ADDX, ROXL and MOVE from SR, all in one chain; the
+// condition codes read back whole after the run.
+TEST(M68kChain, TheExtendFlagLivesThroughTheInstructionsThatKeepIt) {
+    TestCpu t;
+    t.Place(TestCpu::kCodeStart, {
+                                     0x70FF, // MOVEQ #-1,D0
+                                     0x5280, // ADDQ.L #1,D0: X = C = 1
+                                     0x3401, // MOVE.W D1,D2
+                                     0xB441, // CMP.W D1,D2
+                                     0xD983, // ADDX.L D3,D4: 10 + 5 + 1, X = 0
+                                     0x70FF, // MOVEQ #-1,D0
+                                     0x5280, // ADDQ.L #1,D0: X = 1
+                                     0xE355, // ROXL.W #1,D5: 0x8000 -> 0x0001, X = C = 1
+                                     0x40C6, // MOVE SR,D6
+                                     0x60FE, // BRA.S *
+                                 });
+    t.Ctx().D(3) = 5;
+    t.Ctx().D(4) = 10;
+    t.Ctx().D(5) = 0x8000;
+    t.Run(200);
+    EXPECT_EQ(t.Ctx().D(4), 16u);
+    EXPECT_EQ(t.Ctx().D(5), 1u);
+    EXPECT_EQ(t.Ctx().D(6) & 0xFFFF, 0x2711u);
+    EXPECT_EQ(t.Flags(), M68kFlagX | M68kFlagC);
+}
+
 // A jump, a forward branch or a return that lands in the last bytes of a block, with a budget larger
 // than one chain runs on: the code runs off the block's end into its mirror exactly as when the block is
 // reached through its fetch region, with the same cycles.
