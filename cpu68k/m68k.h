@@ -90,6 +90,9 @@ struct M68kFetchPage {
     const M68kFetchWindow* Window;
 };
 
+// Entries of M68kCpu::HostFlags.
+constexpr uint32_t M68kHostFlagWords = 0xC102;
+
 struct M68kCpu;
 // An entry of the opcode table: the instance, the fetch pointer past the opcode, the live cycle counter
 // and the opcode word as the host loads its two bytes from memory (in host byte order, so that the
@@ -134,6 +137,13 @@ struct M68kCpu {
     M68kFetchWindow Windows[M68kMaxFetchWindows]; // the windows of the mapped blocks
     int WindowCount;
     M68kFetchWindow HookWindow; // the window of the last jump through the hooks
+
+    // Small tables the handlers index, kept in the instance so that each is reached from its address:
+    // the quick values (M68kQuickTable), the byte steps (M68kStepTable) and the condition codes of the
+    // arithmetic, indexed by the host processor's flag word after an add or subtract.
+    uint8_t Quick[8];
+    uint32_t ByteStep[8];
+    uint8_t HostFlags[M68kHostFlagWords];
 
     // The dispatch table (M68kDispatchTable) copied into the instance, so that the next handler is one
     // load from the instance's own address.

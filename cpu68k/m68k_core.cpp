@@ -24,6 +24,14 @@ void SetUp(M68kCpu& cpu, int32_t cycleUnit, bool tasWriteBack) {
     cpu.ChainBudget = kChainCycles * cycleUnit;
     cpu.ChainReach = static_cast<uint32_t>(cpu.ChainBudget / cpu.UnitsPerByte) + 1;
     cpu.Window = &cpu.HookWindow;
+    for (int i = 0; i < 8; ++i) {
+        cpu.Quick[i] = M68kQuickTable[i];
+        cpu.ByteStep[i] = M68kStepTable[i];
+    }
+#if defined(__x86_64__)
+    static_assert(sizeof cpu.HostFlags == sizeof m68k::kHostFlags.Entry);
+    std::memcpy(cpu.HostFlags, m68k::kHostFlags.Entry, sizeof cpu.HostFlags);
+#endif
 }
 
 // The window onto a block [start, end), with its safe end for this instance's chains.

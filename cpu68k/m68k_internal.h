@@ -128,8 +128,12 @@ inline uint32_t Exec::Opcode() const {
         if (--c.Cpu().ChainLeft <= 0) return c.Store();
     }
     const uint8_t* p = c.FetchPointer;
-    const uint32_t word = HostWord(p);
-    c.Cpu().Dispatch[word](c.Cpu(), p + 2, c.Counter, word);
+    uintptr_t word = HostWord(p);
+#if defined(__x86_64__)
+    // Loaded straight into the register the next handler takes it in, and the table indexed by it.
+    asm("" : "+c"(word));
+#endif
+    c.Cpu().Dispatch[word](c.Cpu(), p + 2, c.Counter, static_cast<uint32_t>(word));
 }
 
 // The opcode-table entry of an instruction body: the body is inlined, and the next instruction is
@@ -500,9 +504,9 @@ template <int M, int S> constexpr int EaCycles() {
     }
 }
 
-template <int S> inline uint32_t AddressStep(unsigned reg) {
+template <int S> inline uint32_t AddressStep(Exec& c, unsigned reg) {
     if constexpr (S == 1)
-        return M68kStepTable[reg & 7];
+        return c.Cpu().ByteStep[reg & 7];
     else
         return S;
 }
@@ -516,11 +520,11 @@ template <int M, int S> inline uint32_t EaAddress(Exec& c, unsigned reg) {
     } else if constexpr (M == ModePostInc) {
         uint32_t& a = An(c, reg);
         const uint32_t address = a;
-        a = address + AddressStep<S>(reg);
+        a = address + AddressStep<S>(c, reg);
         return address;
     } else if constexpr (M == ModePreDec) {
         uint32_t& a = An(c, reg);
-        a -= AddressStep<S>(reg);
+        a -= AddressStep<S>(c, reg);
         return a;
     } else if constexpr (M == ModeDisp) {
         return An(c, reg) + SignExtend16(Fetch16(c));
@@ -696,12 +700,13 @@ template <bool Sub, int S> inline uint32_t HostArithmetic(uint32_t dst, uint32_t
     res = r & MaskOf<S>;
     return f & kHostFlagsMask;
 }
-template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t src, uint32_t& res) {
-    return kHostFlags.Entry[HostArithmetic<Sub, S>(dst, src, res)];
+template <bool Sub, int S>
+inline uint8_t ArithmeticFlags(Exec& c, uint32_t dst, uint32_t src, uint32_t& res) {
+    return c.Cpu().HostFlags[HostArithmetic<Sub, S>(dst, src, res)];
 }
 #else
 // The carry (or borrow) is the bit just above the operand in a wider sum, so it costs a shift.
-template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t src, uint32_t& res) {
+template <bool Sub, int S> inline uint8_t ArithmeticFlags(Exec&, uint32_t dst, uint32_t src, uint32_t& res) {
     const uint64_t wide = Sub ? uint64_t{dst} - src : uint64_t{dst} + src;
     res = static_cast<uint32_t>(wide) & MaskOf<S>;
     const uint32_t overflow = Sub ? (src ^ dst) & (res ^ dst) : (src ^ res) & (dst ^ res);
@@ -712,7 +717,7 @@ template <bool Sub, int S> inline uint8_t ArithmeticFlags(uint32_t dst, uint32_t
 // dst + src or dst - src at size S (operands zero-extended); sets N Z V C and X = C.
 template <bool Sub, int S> inline uint32_t AddSub(Exec& c, uint32_t dst, uint32_t src) {
     uint32_t res;
-    const uint8_t f = ArithmeticFlags<Sub, S>(dst, src, res);
+    const uint8_t f = ArithmeticFlags<Sub, S>(c, dst, src, res);
     c.Context().Flags = f;
     c.Cpu().FlagX = f;
     return res;
@@ -732,7 +737,7 @@ template <bool Sub, int S> inline uint32_t AddSubExtended(Exec& c, uint32_t dst,
 // (X lives apart while instructions run: Flags takes the result as it is.)
 template <int S> inline void Compare(Exec& c, uint32_t dst, uint32_t src) {
     uint32_t res;
-    c.Context().Flags = ArithmeticFlags<true, S>(dst, src, res);
+    c.Context().Flags = ArithmeticFlags<true, S>(c, dst, src, res);
 }
 
 // One of the sixteen conditions with the code fixed at compile time, for the handlers that have their

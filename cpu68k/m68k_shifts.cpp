@@ -1,6 +1,7 @@
 // Line 0xE: ASx, LSx, ROXx and ROx on a data register by an immediate or register count, and on a word
 // in memory by one. Every count from 0 to 63 is handled exactly, with no host shift by the width.
 #include <array>
+#include <utility>
 
 #include "cpu68k/m68k_internal.h"
 
@@ -105,17 +106,18 @@ template <ShiftType T, int S> inline unsigned CostIndex(unsigned n) {
     }
 }
 
-template <ShiftType T, bool Left, int S, bool RegisterCount> void ShiftRegister(Exec& c, uint32_t opcode) {
-    unsigned n, index;
-    if constexpr (RegisterCount) {
-        n = Dn(c, opcode >> 9) & 63;
-        index = CostIndex<T, S>(n);
-    } else {
-        n = index = M68kQuickTable[(opcode >> 9) & 7];
-    }
+// Count 0: the count comes from a data register; 1-8: the immediate count, one handler for each, so
+// that the shift and its cost are fixed when the handler is built.
+template <ShiftType T, bool Left, int S, unsigned Count> void ShiftRegister(Exec& c, uint32_t opcode) {
     const unsigned reg = opcode & 7;
-    SetDn<S>(c, reg, ShiftValue<T, Left, S, RegisterCount>(c, Dn(c, reg), n));
-    ChargeUnits(c, c.Cpu().Cost[S == 4 ? 8 : 6] + c.Cpu().ShiftCycles[index]);
+    if constexpr (Count == 0) {
+        const unsigned n = Dn(c, opcode >> 9) & 63;
+        SetDn<S>(c, reg, ShiftValue<T, Left, S, true>(c, Dn(c, reg), n));
+        ChargeUnits(c, c.Cpu().Cost[S == 4 ? 8 : 6] + c.Cpu().ShiftCycles[CostIndex<T, S>(n)]);
+    } else {
+        SetDn<S>(c, reg, ShiftValue<T, Left, S, false>(c, Dn(c, reg), Count));
+        Charge<(S == 4 ? 8 : 6) + 2 * Count>(c);
+    }
 }
 
 template <ShiftType T, bool Left, int M> void ShiftMemory(Exec& c, uint32_t opcode) {
@@ -127,8 +129,13 @@ template <ShiftType T, bool Left, int M> void ShiftMemory(Exec& c, uint32_t opco
 template <ShiftType T, bool Left, int S> void InstallRegisterForms(M68kOpHandler* table) {
     constexpr uint32_t size = S == 1 ? 0 : S == 2 ? 1 : 2;
     const uint32_t base = 0xE000 | (Left ? 0x100u : 0u) | (size << 6) | (static_cast<uint32_t>(T) << 3);
-    SetOpcodes(table, base, 0x0E07, Entry<ShiftRegister<T, Left, S, false>>);
-    SetOpcodes(table, base | 0x20, 0x0E07, Entry<ShiftRegister<T, Left, S, true>>);
+    [&]<unsigned... Ns>(std::integer_sequence<unsigned, Ns...>) {
+        // Counts 1-8; the count field holds 8 as 0.
+        (SetOpcodes(table, base | (((Ns + 1) & 7) << 9), 0x0007, Entry<ShiftRegister<T, Left, S, Ns + 1>>),
+         ...);
+    }
+    (std::make_integer_sequence<unsigned, 8>{});
+    SetOpcodes(table, base | 0x20, 0x0E07, Entry<ShiftRegister<T, Left, S, 0>>);
 }
 
 template <ShiftType T, bool Left> void InstallDirection(M68kOpHandler* table) {
