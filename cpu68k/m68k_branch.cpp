@@ -50,6 +50,44 @@ template <unsigned Cond> void BranchWord(Exec& c, uint32_t) {
     }
 }
 
+// The handlers in the table. A branch ends its instruction with BranchThenContinue; BSR pushes
+// through a mapped page from a mapped window, or leaves the whole instruction to its full handler
+// (entered at start, the opcode's end).
+template <Body Full> inline void PushThenBranch(Exec& c, const uint8_t* start, int32_t displacement) {
+    const M68kFetchWindow& w = *c.Cpu().Window;
+    uint32_t& a7 = c.Context().Regs[15];
+    const uint32_t sp = a7 - 4;
+    const uint32_t ret = w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
+    if (__builtin_expect(!w.Linear || !WriteMapped<4>(c, sp, ret), 0))
+        return SlowEntry<Full>(c.Cpu(), start, c.Counter, c.Word);
+    a7 = sp;
+    return BranchThenContinue(c, displacement, c.Cpu().Cost[18]);
+}
+template <unsigned Cond, int NotTaken> inline void BranchIf(Exec& c, int32_t displacement) {
+    if (!ConditionHolds<Cond>(c.Context().Flags)) {
+        Charge<NotTaken>(c);
+        return Continue(c);
+    }
+    return BranchThenContinue(c, displacement, c.Cpu().Cost[10]);
+}
+
+template <unsigned Cond> void BranchShortTail(Exec& c, uint32_t opcode) {
+    const int32_t displacement = static_cast<int8_t>(opcode & 0xFF);
+    if constexpr (Cond == kBsr)
+        return PushThenBranch<BranchShort<kBsr>>(c, c.FetchPointer, displacement);
+    else
+        return BranchIf<Cond, 8>(c, displacement);
+}
+
+template <unsigned Cond> void BranchWordTail(Exec& c, uint32_t) {
+    const uint8_t* start = c.FetchPointer;
+    const int32_t displacement = static_cast<int16_t>(Fetch16(c)) - 2;
+    if constexpr (Cond == kBsr)
+        return PushThenBranch<BranchWord<kBsr>>(c, start, displacement);
+    else
+        return BranchIf<Cond, 12>(c, displacement);
+}
+
 void Moveq(Exec& c, uint32_t opcode) {
     const uint32_t value = SignExtend8(opcode & 0xFF);
     Dn(c, opcode >> 9) = value;
@@ -62,8 +100,8 @@ void Moveq(Exec& c, uint32_t opcode) {
 void InstallBranches(M68kOpHandler* table) {
     ForEachCondition([&](auto cond) {
         constexpr unsigned C = decltype(cond)::value;
-        SetOpcodes(table, 0x6000 | (C << 8), 0xFF, Entry<BranchShort<C>>);
-        table[0x6000 | (C << 8)] = Entry<BranchWord<C>>;
+        SetOpcodes(table, 0x6000 | (C << 8), 0xFF, TailEntry<BranchShortTail<C>>);
+        table[0x6000 | (C << 8)] = TailEntry<BranchWordTail<C>>;
     });
     SetOpcodes(table, 0x7000, 0x0EFF, Entry<Moveq>);
 }

@@ -56,6 +56,54 @@ void Rts(Exec& c, uint32_t) {
     Charge<16>(c);
 }
 
+// The handlers in the table for the calls and returns (through TailEntry): the stack through a mapped
+// page from a mapped window, or the whole instruction to its full handler.
+template <int M> void JmpTail(Exec& c, uint32_t opcode) {
+    if constexpr (M == ModePcDisp || M == ModePcIndex) {
+        if (__builtin_expect(!c.Cpu().Window->Linear, 0))
+            return SlowEntry<Jmp<M>>(c.Cpu(), c.FetchPointer, c.Counter, c.Word);
+    }
+    return JumpThenContinue(c, EaAddress<M, 4>(c, opcode & 7), c.Cpu().Cost[JumpCycles<M>()]);
+}
+
+template <int M> void JsrTail(Exec& c, uint32_t opcode) {
+    const uint8_t* start = c.FetchPointer;
+    const M68kFetchWindow& w = *c.Cpu().Window;
+    if (__builtin_expect(!w.Linear, 0)) return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter, c.Word);
+    const unsigned reg = opcode & 7;
+    uint32_t& a7 = c.Context().Regs[15];
+    uint32_t target;
+    if constexpr (M == ModeInd || M == ModeDisp) {
+        // Formed from An after the push: JSR (A7) lands on the return address just pushed.
+        uint32_t displacement = 0;
+        if constexpr (M == ModeDisp) displacement = SignExtend16(Fetch16(c));
+        const uint32_t ret =
+            w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
+        if (__builtin_expect(!WriteMapped<4>(c, a7 - 4, ret), 0))
+            return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter, c.Word);
+        a7 -= 4;
+        target = An(c, reg) + displacement;
+    } else {
+        // The other modes use no address register that the push moves (A7 as an index is read first).
+        target = EaAddress<M, 4>(c, reg);
+        const uint32_t ret =
+            w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
+        if (__builtin_expect(!WriteMapped<4>(c, a7 - 4, ret), 0))
+            return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter, c.Word);
+        a7 -= 4;
+    }
+    return JumpThenContinue(c, target, c.Cpu().Cost[JumpCycles<M>() + 8]);
+}
+
+void RtsTail(Exec& c, uint32_t) {
+    uint32_t& a7 = c.Context().Regs[15];
+    uint32_t target;
+    if (__builtin_expect(!ReadMapped<4>(c, a7, target), 0))
+        return SlowEntry<Rts>(c.Cpu(), c.FetchPointer, c.Counter, c.Word);
+    a7 += 4;
+    return JumpThenContinue(c, target, c.Cpu().Cost[16]);
+}
+
 // Pops the word and the return address of a short frame and jumps there; returns the word.
 inline uint16_t PopFrameAndJump(Exec& c) {
     uint32_t& sp = c.Context().Regs[15];
@@ -182,8 +230,8 @@ void InstallProgramControl(M68kOpHandler* table) {
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
         if constexpr (IsControlMode(M)) {
-            SetEaOpcodes(table, 0x4EC0, 0, M, Entry<Jmp<M>>);
-            SetEaOpcodes(table, 0x4E80, 0, M, Entry<Jsr<M>>);
+            SetEaOpcodes(table, 0x4EC0, 0, M, TailEntry<JmpTail<M>>);
+            SetEaOpcodes(table, 0x4E80, 0, M, TailEntry<JsrTail<M>>);
         }
         if constexpr (M == ModeDn || IsAlterableMemory(M))
             SetEaOpcodes(table, 0x40C0, 0, M, Entry<MoveFromSr<M>>);
@@ -192,7 +240,7 @@ void InstallProgramControl(M68kOpHandler* table) {
             SetEaOpcodes(table, 0x46C0, 0, M, Entry<MoveToSr<M>>);
         }
     });
-    table[0x4E75] = Entry<Rts>;
+    table[0x4E75] = TailEntry<RtsTail>;
     table[0x4E73] = Entry<Rte>;
     table[0x4E77] = Entry<Rtr>;
     SetOpcodes(table, 0x4E40, 0x0F, Entry<M68kTrapException>);

@@ -133,6 +133,21 @@ FetchState BranchFar(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, int32_
     return {e.Counter, &cpu};
 }
 
+void BranchFarThenContinue(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, int32_t displacement,
+                           int32_t units) {
+    Exec e(cpu, fetch, counter);
+    Branch(e, displacement);
+    ChargeUnits(e, units);
+    Continue(e);
+}
+
+void JumpFarThenContinue(M68kCpu& cpu, int32_t counter, uint32_t address, int32_t units) {
+    Exec e(cpu, cpu.FetchPointer, counter);
+    JumpTo(e, address);
+    ChargeUnits(e, units);
+    Continue(e);
+}
+
 int32_t HookChangedState(M68kCpu& cpu) {
     cpu.Parked = static_cast<uint32_t>(cpu.Context.CycleCounter) + 1u;
     return -1;

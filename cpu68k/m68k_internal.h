@@ -410,6 +410,68 @@ template <int S>
     return {counter, &cpu};
 }
 
+// ---- handlers that make no call ------------------------------------------------------------------
+// The hottest instructions have handlers whose common path makes no call at all, so that they need no
+// stack frame: they end with the jump to the next handler whatever happens. What their common path
+// cannot do (an access through the hooks, a jump out of the window) goes, by a jump as well, either to
+// the instruction's full handler (SlowEntry), entered with the state exactly as the instruction found
+// it, or to an out-of-line tail of the instruction.
+template <Body B>
+[[gnu::flatten]] void TailEntry(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word) {
+    Exec c(cpu, fetch, counter);
+    c.Word = word;
+    B(c, OpcodeOfHostWord(word));
+}
+template <Body B>
+[[gnu::noinline]] void SlowEntry(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word) {
+    Entry<B>(cpu, fetch, counter, word);
+}
+
+// An access inside a mapped page, or false (and nothing done).
+template <int S> inline bool ReadMapped(Exec& c, uint32_t address, uint32_t& value) {
+    const uint8_t* page = c.Cpu().ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page == nullptr, 0) || !InsidePage<S>(address)) return false;
+    value = LoadBig<S>(page + (address & (M68kPageSize - 1)));
+    return true;
+}
+template <int S> inline bool WriteMapped(Exec& c, uint32_t address, uint32_t value) {
+    uint8_t* page = c.Cpu().WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page == nullptr, 0) || !InsidePage<S>(address)) return false;
+    StoreBig<S>(page + (address & (M68kPageSize - 1)), value);
+    return true;
+}
+
+// The last steps of a branch or jump: moves to the target, charges the instruction's cost (in counter
+// units) and continues. Inside the safe part of the window (or a mapped fetch page) inline; otherwise
+// out of line.
+[[gnu::noinline]] void BranchFarThenContinue(M68kCpu& cpu, const uint8_t* fetch, int32_t counter,
+                                             int32_t displacement, int32_t units);
+[[gnu::noinline]] void JumpFarThenContinue(M68kCpu& cpu, int32_t counter, uint32_t address, int32_t units);
+inline void BranchThenContinue(Exec& c, int32_t displacement, int32_t units) {
+    const M68kFetchWindow& w = *c.Cpu().Window;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(c.FetchPointer) +
+                             static_cast<uintptr_t>(displacement) - reinterpret_cast<uintptr_t>(w.Start);
+    if (__builtin_expect(offset < w.SafeLength, 1)) {
+        c.FetchPointer = w.Start + offset;
+        ChargeUnits(c, units);
+        return Continue(c);
+    }
+    return BranchFarThenContinue(c.Cpu(), c.FetchPointer, c.Counter, displacement, units);
+}
+inline void JumpThenContinue(Exec& c, uint32_t address, int32_t units) {
+    const M68kFetchPage& page = c.Cpu().FetchPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
+    if (__builtin_expect(page.Host != nullptr, 1)) {
+        const uint8_t* p = page.Host + (address & (M68kPageSize - 1));
+        if (__builtin_expect(p < page.Window->SafeEnd, 1)) {
+            c.FetchPointer = p;
+            c.Cpu().Window = page.Window;
+            ChargeUnits(c, units);
+            return Continue(c);
+        }
+    }
+    return JumpFarThenContinue(c.Cpu(), c.Counter, address, units);
+}
+
 // Writes the low S bytes of a data register, keeping the rest.
 template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
     uint32_t& r = c.Context().Regs[n & 7];

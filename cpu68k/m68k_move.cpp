@@ -55,6 +55,81 @@ template <int S, int SM, int DM> void Move(Exec& c, uint32_t opcode) {
     }
 }
 
+// The address of a memory operand with no register changed: (An)+ and -(An) give the address and leave
+// the step to the caller; the PC-relative modes count from a mapped window (the caller has checked it).
+template <int M, int S> inline uint32_t AddressUnchanged(Exec& c, unsigned reg) {
+    if constexpr (M == ModePostInc) {
+        return An(c, reg);
+    } else if constexpr (M == ModePreDec) {
+        return An(c, reg) - AddressStep<S>(c, reg);
+    } else if constexpr (M == ModePcDisp || M == ModePcIndex) {
+        const uint32_t base =
+            c.Cpu().Window->AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
+        if constexpr (M == ModePcDisp)
+            return base + SignExtend16(Fetch16(c));
+        else
+            return IndexAddress(c, base);
+    } else {
+        return EaAddress<M, S>(c, reg);
+    }
+}
+template <int M, int S> inline void StepAfter(Exec& c, unsigned reg, uint32_t address) {
+    if constexpr (M == ModePostInc)
+        An(c, reg) = address + AddressStep<S>(c, reg);
+    else if constexpr (M == ModePreDec)
+        An(c, reg) = address;
+}
+
+// The destination of a move whose source is done, through the hooks where they are needed, and the
+// rest of the instruction.
+template <int S, int SM, int DM>
+[[gnu::noinline]] void MoveDestinationThroughHooks(M68kCpu& cpu, const uint8_t* fetch, int32_t counter,
+                                                   uint32_t word, uint32_t value) {
+    Exec c(cpu, fetch, counter);
+    c.Word = word;
+    SetLogicFlags<S>(c, value);
+    MoveDestination<DM, S>(c, (OpcodeOfHostWord(word) >> 9) & 7, value);
+    Charge<4 + EaCycles<SM, S>() + DestinationCycles<DM, S>()>(c);
+    Continue(c);
+}
+
+// The table's handler (through TailEntry): both operands through mapped pages with no call; a source
+// that is not leaves the whole instruction to Move, a destination that is not leaves the rest.
+template <int S, int SM, int DM> void MoveTail(Exec& c, uint32_t opcode) {
+    uint32_t value;
+    if constexpr (SM == ModeDn || SM == ModeImm) {
+        value = MoveSource<SM, S>(c, opcode);
+    } else {
+        const uint8_t* start = c.FetchPointer;
+        if constexpr (SM == ModePcDisp || SM == ModePcIndex) {
+            if (__builtin_expect(!c.Cpu().Window->Linear, 0))
+                return SlowEntry<Move<S, SM, DM>>(c.Cpu(), start, c.Counter, c.Word);
+        }
+        const uint32_t address = AddressUnchanged<SM, S>(c, opcode & 7);
+        if (__builtin_expect(!ReadMapped<S>(c, address, value), 0))
+            return SlowEntry<Move<S, SM, DM>>(c.Cpu(), start, c.Counter, c.Word);
+        StepAfter<SM, S>(c, opcode & 7, address);
+    }
+    const unsigned dreg = (opcode >> 9) & 7;
+    if constexpr (DM == ModeAn) {
+        An(c, dreg) = SignExtend<S>(value);
+        Charge<4 + EaCycles<SM, S>()>(c);
+    } else if constexpr (DM == ModeDn) {
+        SetDn<S>(c, dreg, value);
+        SetLogicFlags<S>(c, value);
+        Charge<4 + EaCycles<SM, S>()>(c);
+    } else {
+        const uint8_t* destination = c.FetchPointer;
+        const uint32_t address = AddressUnchanged<DM, S>(c, dreg);
+        if (__builtin_expect(!WriteMapped<S>(c, address, value), 0))
+            return MoveDestinationThroughHooks<S, SM, DM>(c.Cpu(), destination, c.Counter, c.Word, value);
+        StepAfter<DM, S>(c, dreg, address);
+        SetLogicFlags<S>(c, value);
+        Charge<4 + EaCycles<SM, S>() + DestinationCycles<DM, S>()>(c);
+    }
+    return Continue(c);
+}
+
 template <int S> void InstallSize(M68kOpHandler* table) {
     constexpr uint32_t line = S == 1 ? 0x1000 : S == 2 ? 0x3000 : 0x2000;
     ForEachMode([&](auto sm) {
@@ -66,7 +141,8 @@ template <int S> void InstallSize(M68kOpHandler* table) {
                 if constexpr (DM <= ModeAbsL && !(S == 1 && DM == ModeAn)) {
                     uint32_t vary = (ModeHasRegister(SM) ? 7u : 0u) | (ModeHasRegister(DM) ? 0x0E00u : 0u);
                     if (SM == ModeDn && S != 1) vary |= 8u;
-                    SetOpcodes(table, line | EaField(SM) | MoveDestField(DM), vary, Entry<Move<S, SM, DM>>);
+                    SetOpcodes(table, line | EaField(SM) | MoveDestField(DM), vary,
+                               TailEntry<MoveTail<S, SM, DM>>);
                 }
             });
         }

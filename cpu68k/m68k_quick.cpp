@@ -36,6 +36,7 @@ template <int M> void SccMemory(Exec& c, uint32_t opcode) {
 
 // DBcc: a true condition or an expired counter (low word now 0xFFFF) falls through past the
 // displacement in 14 cycles; otherwise the branch goes from the displacement word, 10 cycles.
+// Ends its instruction itself (a table entry through TailEntry).
 template <unsigned Cond> void Dbcc(Exec& c, uint32_t opcode) {
     if (!ConditionHolds<Cond>(c.Context().Flags)) {
         uint32_t& d = Dn(c, opcode);
@@ -43,13 +44,12 @@ template <unsigned Cond> void Dbcc(Exec& c, uint32_t opcode) {
         d = (d & 0xFFFF0000u) | count;
         if (count != 0xFFFF) {
             const int32_t displacement = static_cast<int16_t>(Fetch16(c));
-            Branch(c, displacement - 2);
-            Charge<10>(c);
-            return;
+            return BranchThenContinue(c, displacement - 2, c.Cpu().Cost[10]);
         }
     }
     c.FetchPointer += 2;
     Charge<14>(c);
+    return Continue(c);
 }
 
 template <int S, int M> void InstallQuick(M68kOpHandler* table) {
@@ -73,7 +73,7 @@ void InstallQuickSccDbcc(M68kOpHandler* table) {
     ForEachCondition([&](auto cond) {
         constexpr unsigned C = decltype(cond)::value;
         SetOpcodes(table, 0x50C0 | (C << 8), 7, Entry<SccRegister<C>>);
-        SetOpcodes(table, 0x50C8 | (C << 8), 7, Entry<Dbcc<C>>);
+        SetOpcodes(table, 0x50C8 | (C << 8), 7, TailEntry<Dbcc<C>>);
     });
 }
 

@@ -2,6 +2,8 @@
 // addresses, conditions, and fetch that never leaves its block.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -719,6 +721,56 @@ TEST(M68kChain, AJumpIntoABlocksLastBytesRunsOnIntoTheMirror) {
             M68kSetFetchRegions(cpu, nullptr, 0);
         }
         EXPECT_EQ(counters[0], counters[1]) << e.name;
+    }
+}
+
+// The machine state that random code leaves behind.
+struct RunResult {
+    M68kContext context;
+    std::vector<uint8_t> memory;
+};
+
+// Random code from one seed, run for a fixed budget, with the memory mapped in pages (all but sixteen
+// pages, which stay on the hooks so that both kinds of access mix within one run) or through the hooks
+// alone. Most address registers point at low memory, one at the pages left on the hooks; every vector
+// leads back into the code.
+RunResult RunRandomCode(uint32_t seed, bool pages) {
+    TestCpu t;
+    std::mt19937 random(seed);
+    for (uint32_t a = 0x400; a < 0x20000; a += 2)
+        t.PokeWord(a, static_cast<uint16_t>(random()));
+    for (uint32_t v = 0; v < 0x400; v += 4)
+        t.PokeLong(v, 0x400 + (random() & 0x1FFFE));
+    for (int r = 0; r < 16; ++r)
+        t.Ctx().Regs[r] = static_cast<uint32_t>(random());
+    for (int r = 8; r < 15; ++r)
+        t.Ctx().Regs[r] &= 0x1FFFF;
+    t.Ctx().Regs[14] = 0x100000 | (t.Ctx().Regs[14] & 0xFFFF);
+    t.Ctx().Regs[15] = 0xF000;
+    t.Ctx().Pc = 0x400 + (random() & 0x1FFFE);
+    if (pages) {
+        const unsigned all = M68kPageRead | M68kPageWrite | M68kPageFetch;
+        M68kMapPages(t.Cpu(), 0, 0x100000, t.Memory(), TestCpu::kMemorySize, all);
+        M68kMapPages(t.Cpu(), 0x200000, 0xE00000, t.Memory() + 0x200000, 0xE00000 & ~0xFFFFu, all);
+    }
+    t.Run(20000);
+    M68kPackFlags(t.Cpu());
+    return {t.Ctx(), std::vector<uint8_t>(t.Memory(), t.Memory() + TestCpu::kMemorySize)};
+}
+
+TEST(M68kPages, RandomCodeRunsAlikeThroughPagesAndThroughTheHooks) {
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const RunResult hooks = RunRandomCode(seed, false);
+        const RunResult paged = RunRandomCode(seed, true);
+        EXPECT_EQ(std::memcmp(hooks.context.Regs, paged.context.Regs, sizeof hooks.context.Regs), 0);
+        EXPECT_EQ(hooks.context.OtherStackPointer, paged.context.OtherStackPointer);
+        EXPECT_EQ(hooks.context.Pc, paged.context.Pc);
+        EXPECT_EQ(hooks.context.Sr, paged.context.Sr);
+        EXPECT_EQ(hooks.context.Flags, paged.context.Flags);
+        EXPECT_EQ(hooks.context.CycleCounter, paged.context.CycleCounter);
+        EXPECT_EQ(hooks.context.Stopped, paged.context.Stopped);
+        EXPECT_TRUE(hooks.memory == paged.memory);
     }
 }
 
