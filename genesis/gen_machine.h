@@ -43,6 +43,9 @@ uint8_t GenZ80PortIn(uint16_t port);
 void GenZ80PortOut(uint16_t port, uint8_t value);
 const uint8_t* GenZ80AddressToPointer(uint16_t address);
 uint16_t GenZ80PointerToAddress(const uint8_t* pointer);
+// Declares the Z80 RAM and its mirror (0x0000-0x3FFF) to the core as plain pages, for the Z80 hooks
+// installed now, whose map there must be the one above; nothing changes while the declaration holds.
+void GenDeclareZ80RamPages();
 void GenZ80LinePosition();
 void GenUpdateZ80Bus();
 void GenRunZ80Line();

@@ -31,23 +31,14 @@ void ResetZ80AndYm() {
 }
 
 // The Z80 RAM and its mirror are plain memory: declared to the core while the Genesis hooks are
-// installed, so that only the rest of the map goes through them. Code is fetched straight from the RAM
-// itself; in the mirror it goes through the hooks, which give its addresses as the RAM's own.
+// installed, so that only the rest of the map goes through them.
 void DeclareZ80Pages() {
     const Z80HandlerTableRecord& h = Z80HandlerTable;
     if (h.read8 != GenZ80Read8 || h.write8 != GenZ80Write8 || h.read16 != GenZ80Read16 ||
         h.write16 != GenZ80Write16 || h.PointerToAddress != GenZ80PointerToAddress ||
         h.AddressToPointer != GenZ80AddressToPointer)
         return;
-    if (Z80PagesOwned() && Z80MemoryPages.Read[0] == Z80Ram) return;
-    Z80ClearPages();
-    constexpr uint32_t kRamPages = 0x2000 / Z80AddressPage;
-    for (uint32_t n = 0; n < 0x4000 / Z80AddressPage; ++n) {
-        uint8_t* page = Z80Ram + (n % kRamPages) * Z80AddressPage;
-        Z80MemoryPages.Read[n] = page;
-        Z80MemoryPages.Write[n] = page;
-        if (n < kRamPages) Z80MemoryPages.Fetch[n] = page;
-    }
+    GenDeclareZ80RamPages();
 }
 
 // Runs the Z80 with its present budget; bus-line writes from inside it are applied at the end of the
@@ -72,6 +63,20 @@ void RunZ80Guarded() {
 }
 
 } // namespace
+
+// Code is fetched straight from the RAM itself; in the mirror it goes through the hooks, which give its
+// addresses as the RAM's own.
+void GenDeclareZ80RamPages() {
+    if (!Z80Ram || (Z80PagesOwned() && Z80MemoryPages.Read[0] == Z80Ram)) return;
+    Z80ClearPages();
+    constexpr uint32_t kRamPages = 0x2000 / Z80AddressPage;
+    for (uint32_t n = 0; n < 0x4000 / Z80AddressPage; ++n) {
+        uint8_t* page = Z80Ram + (n % kRamPages) * Z80AddressPage;
+        Z80MemoryPages.Read[n] = page;
+        Z80MemoryPages.Write[n] = page;
+        if (n < kRamPages) Z80MemoryPages.Fetch[n] = page;
+    }
+}
 
 uint8_t GenZ80Read8(uint16_t address) {
     const uint32_t a = address & 0xFFFF;

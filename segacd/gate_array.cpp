@@ -73,6 +73,14 @@ void WriteSubMemoryMode(uint8_t v) {
     Main[3] = m;
 }
 
+// A memory-mode write that moves the PRG-RAM window or Word RAM re-maps the pages at once, so that the
+// writing CPU's next access already sees the memory in its new place.
+void WriteMemoryMode(void (*write)(uint8_t), uint8_t v) {
+    const uint8_t before = Main[3];
+    write(v);
+    if (Main[3] != before) ScdMapRegisterPages();
+}
+
 void WriteDriveInterface(uint8_t v) {
     const bool rising = (v & 0x04) && !(Sub[0x37] & 0x04);
     Sub[0x37] = v & 0x04;
@@ -92,6 +100,7 @@ void GateArrayReset() {
     Main[3] = 0x01;
     Sub[0] = 0x01;
     Sub[3] = 0x01;
+    ScdMapRegisterPages();
 }
 
 void GateArrayRequestInterrupt(uint8_t levelMask) {
@@ -134,8 +143,11 @@ void GateArrayMainWrite(uint32_t offset, uint8_t value) {
         if ((value & 1) && !(Main[1] & 1)) M68kReset(M68kSubCpu);
         Main[1] = value & 3;
         return;
-    case 0x02: Main[2] = value; return;
-    case 0x03: WriteMainMemoryMode(value); return;
+    case 0x02:
+        Main[2] = value;
+        ScdMapRegisterPages();
+        return;
+    case 0x03: WriteMemoryMode(WriteMainMemoryMode, value); return;
     case 0x06:
     case 0x07:
         if (RomImage) RomImage[0x72 + (offset & 1)] = value;
@@ -177,7 +189,7 @@ void GateArraySubWrite(uint32_t offset, uint8_t value) {
     switch (offset) {
     case 0x00: Sub[0] = value; return;
     case 0x01: Sub[1] = 0x01; return;
-    case 0x03: WriteSubMemoryMode(value); return;
+    case 0x03: WriteMemoryMode(WriteSubMemoryMode, value); return;
     case 0x04:
     case 0x05:
     case 0x07:

@@ -93,6 +93,7 @@ void ScdInstallHandlers() {
         {WordRam1M + kWordRam1MBankBytes, kWordRam1MBankBytes},
     };
     M68kSetFetchRegions(M68kSubCpu, subRegions, 4);
+    ScdMapPages();
 }
 
 void ScdRunSlice(uint32_t slice, uint32_t after) {

@@ -118,5 +118,24 @@ void ScdZ80WriteByte(uint16_t address, uint8_t value);
 uint16_t ScdZ80ReadWord(uint16_t address);
 void ScdZ80WriteWord(uint16_t address, uint16_t value);
 
+// The main CPU's 128 KB window onto PRG-RAM (the bank in A12003 bits 6-7) and the bytes at the bottom of
+// PRG-RAM that the sub CPU cannot write (A12002).
+uint8_t* ScdPrgRamWindow();
+uint32_t ScdPrgRamProtectedBytes();
+
+// ---- direct pages ---------------------------------------------------------------------------------------
+// The plain memory of the three CPUs, mapped for the cores to reach without the hooks: the BIOS (read,
+// fetch), the PRG-RAM window, Word RAM in 2M for the CPU that holds it and each CPU's own bank in 1M,
+// work RAM, PRG-RAM for the sub CPU (writes only above the protected bytes) and the Z80's RAM. Everything
+// else (I/O, the gate array, the cell and dot images, backup RAM, the PCM chip, the Z80's bank window)
+// stays on the hooks. ScdInstallHandlers maps them; the gate array re-maps what a register write moves,
+// protects or hands over at once, inside that write.
+extern uint8_t ScdDirectPages; // 0: no pages, every access through the hooks (1 at start)
+void ScdMapPages();
+// Re-maps the pages that follow A12002 and A12003: the PRG-RAM window and its protection, and Word RAM.
+void ScdMapRegisterPages();
+// Every page of both 68000s and the Z80 back on the hooks (before the memories go, whatever hooks are in).
+void ScdUnmapPages();
+
 // ---- the stamp unit -------------------------------------------------------------------------------------
 void StampRender();

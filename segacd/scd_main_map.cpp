@@ -16,10 +16,6 @@ bool OneMegLayout() {
     return GateArrayMainRegisters[3] & kScdMode1M;
 }
 
-uint8_t* PrgRamWindow() {
-    return PrgRam + (GateArrayMainRegisters[3] >> 6) * 0x20000u;
-}
-
 void SetYmAccessPosition() {
     int32_t sum = M68kMainCpu.Context.CycleCounter + M68kMainCpu.Context.CyclesAfterSlice;
     if (sum < 0) sum += 487 * 65536;
@@ -46,7 +42,7 @@ void WriteWordRam(uint32_t a, uint8_t v) {
 }
 
 uint8_t ReadLow(uint32_t a) {
-    if (a < 0x40000) return PrgRamWindow()[a & 0x1FFFF];
+    if (a < 0x40000) return ScdPrgRamWindow()[a & 0x1FFFF];
     if (a < 0x200000) return 0xFF;
     if (a < 0x240000) return ReadWordRam(a);
     if (a == 0x400001) return BramCartridgeSize;
@@ -117,6 +113,10 @@ void WriteHigh(uint32_t a, uint8_t v) {
 
 } // namespace
 
+uint8_t* ScdPrgRamWindow() {
+    return PrgRam + (GateArrayMainRegisters[3] >> 6) * 0x20000u;
+}
+
 uint8_t ScdMainReadByte(uint32_t address) {
     const uint32_t a = address & 0xFFFFFF;
     if (a < 0x20000) return RomImage[a];
@@ -136,7 +136,7 @@ void ScdMainWriteByte(uint32_t address, uint8_t value) {
     if (a >= 0xE00000) {
         WorkRam[a & 0xFFFF] = value;
     } else if (a < 0x40000) {
-        PrgRamWindow()[a & 0x1FFFF] = value;
+        ScdPrgRamWindow()[a & 0x1FFFF] = value;
     } else if (a >= 0x200000 && a < 0x240000) {
         WriteWordRam(a, value);
     } else if (a >= 0x600000 && a < 0x620000) {
@@ -179,7 +179,7 @@ void ScdMainWriteLong(uint32_t address, uint32_t value) {
 const uint8_t* ScdMainAddressToPointer(uint32_t address) {
     const uint32_t a = address & 0xFFFFFF;
     if (a < 0x20000) return RomImage + a;
-    if (a < 0x40000) return PrgRamWindow() + (a & 0x1FFFF);
+    if (a < 0x40000) return ScdPrgRamWindow() + (a & 0x1FFFF);
     if (a < 0x240000) return OneMegLayout() ? ScdMainBank() + (a & 0x1FFFF) : WordRam2M + (a & 0x3FFFF);
     return WorkRam + (a & 0xFFFF);
 }

@@ -184,6 +184,7 @@ void ScdHardReset() {
 void ScdFreeMemories() {
     // The Sega CD's own memories and the Genesis blocks it ran on; a large cartridge image is not the
     // machine's and stays.
+    ScdUnmapPages();
     for (uint8_t** block : {&RomImage, &PrgRam, &WordRam1M, &WordRam2M, &PcmRam, &WorkRam, &Z80Ram, &Vram}) {
         delete[] * block;
         *block = nullptr;

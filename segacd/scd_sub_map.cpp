@@ -15,8 +15,7 @@ bool OneMegLayout() {
 }
 
 bool PrgRamProtected(uint32_t a) {
-    const uint32_t limit = GateArrayMainRegisters[2] * 0x100u;
-    return a < limit;
+    return a < ScdPrgRamProtectedBytes();
 }
 
 bool IsWordRam(uint32_t a) {
@@ -34,7 +33,23 @@ uint8_t* DirectWordRam(uint32_t a) {
     return nullptr; // the dot image
 }
 
+// The first byte of a word access to PRG-RAM or to directly addressed Word RAM, null elsewhere. The word
+// is the bytes at a and a+1, as the core's direct pages read it, except that an odd a on the last byte of
+// its range takes the even word that holds it, so that nothing past the range is touched.
+uint8_t* DirectWord(uint32_t address) {
+    const uint32_t a = address & 0xFFFFFF;
+    if (a < 0x80000) return PrgRam + (a == 0x7FFFF ? a - 1 : a);
+    uint8_t* byte = IsWordRam(a) ? DirectWordRam(a) : nullptr;
+    if (!byte) return nullptr;
+    const uint32_t top = OneMegLayout() ? kWordRam1MBankBytes - 1 : kWordRam2MBytes - 1;
+    return (a & top) == top || a == 0xDFFFF ? byte - 1 : byte;
+}
+
 } // namespace
+
+uint32_t ScdPrgRamProtectedBytes() {
+    return GateArrayMainRegisters[2] * 0x100u;
+}
 
 uint8_t ScdSubReadByte(uint32_t address) {
     const uint32_t a = address & 0xFFFFFF;
@@ -67,16 +82,12 @@ void ScdSubWriteByte(uint32_t address, uint8_t value) {
     }
 }
 
-// Word accesses: the two bytes of a memory come from one masked index of an even address, so the word at
-// the top of a region stays inside it. Backup RAM and the PCM window above the gate array are two byte
-// accesses.
+// Word accesses: PRG-RAM and Word RAM as DirectWord gives them; elsewhere an odd address is taken as the
+// even word that holds it. Backup RAM and the PCM window above the gate array are two byte accesses.
 uint16_t ScdSubReadWord(uint32_t address) {
+    if (const uint8_t* p = DirectWord(address)) return static_cast<uint16_t>((p[0] << 8) | p[1]);
     const uint32_t a = address & 0xFFFFFE;
-    if (a < 0x80000) return static_cast<uint16_t>((PrgRam[a] << 8) | PrgRam[a + 1]);
-    if (IsWordRam(a)) {
-        if (const uint8_t* p = DirectWordRam(a)) return static_cast<uint16_t>((p[0] << 8) | p[1]);
-        return GateArrayDotReadWord(a & 0x3FFFF);
-    }
+    if (IsWordRam(a)) return GateArrayDotReadWord(a & 0x3FFFF);
     if (a == 0xFF8008) return ScdDiscHooks.CdcReadHostDataSub ? ScdDiscHooks.CdcReadHostDataSub() : 0;
     if (a < 0xFE0000) return 0xFFFF;
     const uint8_t high = ScdSubReadByte(a);
@@ -84,20 +95,18 @@ uint16_t ScdSubReadWord(uint32_t address) {
 }
 
 void ScdSubWriteWord(uint32_t address, uint16_t value) {
-    const uint32_t a = address & 0xFFFFFE;
     const auto high = static_cast<uint8_t>(value >> 8);
     const auto low = static_cast<uint8_t>(value);
-    if (a < 0x80000) {
-        if (PrgRamProtected(a)) return;
-        PrgRam[a] = high;
-        PrgRam[a + 1] = low;
-    } else if (IsWordRam(a)) {
-        if (uint8_t* p = DirectWordRam(a)) {
-            p[0] = high;
-            p[1] = low;
-        } else {
-            GateArrayDotWriteWord(a & 0x3FFFF, value);
-        }
+    if (uint8_t* p = DirectWord(address)) {
+        const uint32_t a = address & 0xFFFFFF;
+        if (a < 0x80000 && PrgRamProtected(a)) return;
+        p[0] = high;
+        p[1] = low;
+        return;
+    }
+    const uint32_t a = address & 0xFFFFFE;
+    if (IsWordRam(a)) {
+        GateArrayDotWriteWord(a & 0x3FFFF, value);
     } else if (a >= 0xFE0000) {
         ScdSubWriteByte(a, high);
         ScdSubWriteByte(a + 1, low);
