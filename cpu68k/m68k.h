@@ -82,7 +82,7 @@ struct M68kFetchWindow {
     uint32_t AddressBias; // 68000 address of a pointer p in the window: AddressBias + low 32 bits of p
     bool Linear;
 };
-constexpr int M68kMaxFetchWindows = 8;
+constexpr int M68kMaxFetchWindows = 16;
 
 // A page mapped for fetch: the host pointer of its first byte and the window of its block.
 struct M68kFetchPage {

@@ -144,10 +144,11 @@ void CheckAgainstHooks(M68kCpu& cpu, std::mt19937& random) {
             const M68kFetchPage& f = cpu.FetchPages[p];
             if (f.Host) {
                 EXPECT_EQ(f.Host + o, h.AddressToPointer(a)) << std::hex << a;
-                EXPECT_EQ(f.Base + static_cast<uint32_t>(f.Host + o - f.Start),
-                          h.PointerToAddress(f.Host + o))
+                const uint8_t* host = f.Host + o;
+                EXPECT_EQ(f.Window->AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host)),
+                          h.PointerToAddress(host))
                     << std::hex << a;
-                EXPECT_LE(f.Host + o, f.End);
+                EXPECT_LE(host, f.Window->End);
             }
         }
     }
