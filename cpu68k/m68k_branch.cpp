@@ -59,7 +59,7 @@ template <Body Full> inline void PushThenBranch(Exec& c, const uint8_t* start, i
     const uint32_t sp = a7 - 4;
     const uint32_t ret = w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
     if (__builtin_expect(!w.Linear || !WriteMapped<4>(c, sp, ret), 0))
-        return SlowEntry<Full>(c.Cpu(), start, c.Counter, c.Word);
+        return SlowEntry<Full>(c.Cpu(), start, c.Counter);
     a7 = sp;
     return BranchThenContinue(c, displacement, c.Cpu().Cost[18]);
 }

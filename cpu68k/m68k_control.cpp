@@ -61,7 +61,7 @@ void Rts(Exec& c, uint32_t) {
 template <int M> void JmpTail(Exec& c, uint32_t opcode) {
     if constexpr (M == ModePcDisp || M == ModePcIndex) {
         if (__builtin_expect(!c.Cpu().Window->Linear, 0))
-            return SlowEntry<Jmp<M>>(c.Cpu(), c.FetchPointer, c.Counter, c.Word);
+            return SlowEntry<Jmp<M>>(c.Cpu(), c.FetchPointer, c.Counter);
     }
     return JumpThenContinue(c, EaAddress<M, 4>(c, opcode & 7), c.Cpu().Cost[JumpCycles<M>()]);
 }
@@ -69,7 +69,7 @@ template <int M> void JmpTail(Exec& c, uint32_t opcode) {
 template <int M> void JsrTail(Exec& c, uint32_t opcode) {
     const uint8_t* start = c.FetchPointer;
     const M68kFetchWindow& w = *c.Cpu().Window;
-    if (__builtin_expect(!w.Linear, 0)) return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter, c.Word);
+    if (__builtin_expect(!w.Linear, 0)) return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
     const unsigned reg = opcode & 7;
     uint32_t& a7 = c.Context().Regs[15];
     uint32_t target;
@@ -80,7 +80,7 @@ template <int M> void JsrTail(Exec& c, uint32_t opcode) {
         const uint32_t ret =
             w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
         if (__builtin_expect(!WriteMapped<4>(c, a7 - 4, ret), 0))
-            return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter, c.Word);
+            return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
         a7 -= 4;
         target = An(c, reg) + displacement;
     } else {
@@ -89,7 +89,7 @@ template <int M> void JsrTail(Exec& c, uint32_t opcode) {
         const uint32_t ret =
             w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
         if (__builtin_expect(!WriteMapped<4>(c, a7 - 4, ret), 0))
-            return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter, c.Word);
+            return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
         a7 -= 4;
     }
     return JumpThenContinue(c, target, c.Cpu().Cost[JumpCycles<M>() + 8]);
@@ -99,7 +99,7 @@ void RtsTail(Exec& c, uint32_t) {
     uint32_t& a7 = c.Context().Regs[15];
     uint32_t target;
     if (__builtin_expect(!ReadMapped<4>(c, a7, target), 0))
-        return SlowEntry<Rts>(c.Cpu(), c.FetchPointer, c.Counter, c.Word);
+        return SlowEntry<Rts>(c.Cpu(), c.FetchPointer, c.Counter);
     a7 += 4;
     return JumpThenContinue(c, target, c.Cpu().Cost[16]);
 }

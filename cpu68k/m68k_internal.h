@@ -422,9 +422,10 @@ template <Body B>
     c.Word = word;
     B(c, OpcodeOfHostWord(word));
 }
-template <Body B>
-[[gnu::noinline]] void SlowEntry(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, uint32_t word) {
-    Entry<B>(cpu, fetch, counter, word);
+template <Body B> [[gnu::noinline]] void SlowEntry(M68kCpu& cpu, const uint8_t* fetch, int32_t counter) {
+    // The opcode word is read again from just before the fetch pointer, so that the fast path need not
+    // keep it for the jump.
+    Entry<B>(cpu, fetch, counter, HostWord(fetch - 2));
 }
 
 // An access inside a mapped page, or false (and nothing done).

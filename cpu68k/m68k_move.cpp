@@ -82,9 +82,25 @@ template <int M, int S> inline void StepAfter(Exec& c, unsigned reg, uint32_t ad
 
 // The destination of a move whose source is done, through the hooks where they are needed, and the
 // rest of the instruction.
+// The extension words of a source operand.
+template <int M, int S> constexpr int ExtensionBytes() {
+    switch (M) {
+    case ModeDisp:
+    case ModeIndex:
+    case ModeAbsW:
+    case ModePcDisp:
+    case ModePcIndex: return 2;
+    case ModeAbsL: return 4;
+    case ModeImm: return S == 4 ? 4 : 2;
+    default: return 0;
+    }
+}
+
+// (The opcode word is read again, from before the source's extension words.)
 template <int S, int SM, int DM>
 [[gnu::noinline]] void MoveDestinationThroughHooks(M68kCpu& cpu, const uint8_t* fetch, int32_t counter,
-                                                   uint32_t word, uint32_t value) {
+                                                   uint32_t value) {
+    const uint32_t word = HostWord(fetch - 2 - ExtensionBytes<SM, S>());
     Exec c(cpu, fetch, counter);
     c.Word = word;
     SetLogicFlags<S>(c, value);
@@ -103,11 +119,11 @@ template <int S, int SM, int DM> void MoveTail(Exec& c, uint32_t opcode) {
         const uint8_t* start = c.FetchPointer;
         if constexpr (SM == ModePcDisp || SM == ModePcIndex) {
             if (__builtin_expect(!c.Cpu().Window->Linear, 0))
-                return SlowEntry<Move<S, SM, DM>>(c.Cpu(), start, c.Counter, c.Word);
+                return SlowEntry<Move<S, SM, DM>>(c.Cpu(), start, c.Counter);
         }
         const uint32_t address = AddressUnchanged<SM, S>(c, opcode & 7);
         if (__builtin_expect(!ReadMapped<S>(c, address, value), 0))
-            return SlowEntry<Move<S, SM, DM>>(c.Cpu(), start, c.Counter, c.Word);
+            return SlowEntry<Move<S, SM, DM>>(c.Cpu(), start, c.Counter);
         StepAfter<SM, S>(c, opcode & 7, address);
     }
     const unsigned dreg = (opcode >> 9) & 7;
@@ -122,7 +138,7 @@ template <int S, int SM, int DM> void MoveTail(Exec& c, uint32_t opcode) {
         const uint8_t* destination = c.FetchPointer;
         const uint32_t address = AddressUnchanged<DM, S>(c, dreg);
         if (__builtin_expect(!WriteMapped<S>(c, address, value), 0))
-            return MoveDestinationThroughHooks<S, SM, DM>(c.Cpu(), destination, c.Counter, c.Word, value);
+            return MoveDestinationThroughHooks<S, SM, DM>(c.Cpu(), destination, c.Counter, value);
         StepAfter<DM, S>(c, dreg, address);
         SetLogicFlags<S>(c, value);
         Charge<4 + EaCycles<SM, S>() + DestinationCycles<DM, S>()>(c);

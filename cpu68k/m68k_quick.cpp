@@ -39,9 +39,8 @@ template <int M> void SccMemory(Exec& c, uint32_t opcode) {
 // Ends its instruction itself (a table entry through TailEntry).
 template <unsigned Cond> void Dbcc(Exec& c, uint32_t opcode) {
     if (!ConditionHolds<Cond>(c.Context().Flags)) {
-        uint32_t& d = Dn(c, opcode);
-        const uint32_t count = (d - 1) & 0xFFFF;
-        d = (d & 0xFFFF0000u) | count;
+        const uint32_t count = (Dn(c, opcode) - 1) & 0xFFFF;
+        SetDn<2>(c, opcode, count);
         if (count != 0xFFFF) {
             const int32_t displacement = static_cast<int16_t>(Fetch16(c));
             return BranchThenContinue(c, displacement - 2, c.Cpu().Cost[10]);
