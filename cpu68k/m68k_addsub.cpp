@@ -58,10 +58,12 @@ template <bool Sub, int S> void InstallSize(M68kOpHandler* table, uint32_t line)
         // Dn and An sources share the handler that indexes the sixteen registers.
         constexpr int Source = M == ModeAn ? ModeDn : M;
         if constexpr (M != ModeAn || S != 1) {
-            SetEaOpcodes(table, toRegister, kRegister, M, Entry<ToDataRegister<Sub, S, Source>>);
+            SetEaOpcodes(table, toRegister, kRegister, M,
+                         SourceFirstEntry<ToDataRegister<Sub, S, Source>, Source, S>());
         }
         if constexpr (S != 1)
-            SetEaOpcodes(table, toAddress, kRegister, M, Entry<ToAddressRegister<Sub, S, Source>>);
+            SetEaOpcodes(table, toAddress, kRegister, M,
+                         SourceFirstEntry<ToAddressRegister<Sub, S, Source>, Source, S>());
         if constexpr (IsAlterableMemory(M))
             SetEaOpcodes(table, toMemory, kRegister, M, Entry<ToMemory<Sub, S, M>>);
     });

@@ -46,10 +46,12 @@ template <int S> void InstallSize(M68kOpHandler* table) {
         constexpr int M = decltype(m)::value;
         constexpr int Source = M == ModeAn ? ModeDn : M;
         if constexpr (M != ModeAn || S != 1) {
-            SetEaOpcodes(table, compare, kRegister, M, Entry<CompareDataRegister<S, Source>>);
+            SetEaOpcodes(table, compare, kRegister, M,
+                         SourceFirstEntry<CompareDataRegister<S, Source>, Source, S>());
         }
         if constexpr (S != 1) {
-            SetEaOpcodes(table, compareAddress, kRegister, M, Entry<CompareAddressRegister<S, Source>>);
+            SetEaOpcodes(table, compareAddress, kRegister, M,
+                         SourceFirstEntry<CompareAddressRegister<S, Source>, Source, S>());
         }
         if constexpr (M == ModeDn || IsAlterableMemory(M)) {
             SetEaOpcodes(table, eor, kRegister, M, Entry<ExclusiveOr<S, M>>);

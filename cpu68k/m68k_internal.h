@@ -656,6 +656,58 @@ template <int M, int S> inline void EaWrite(Exec& c, unsigned reg, uint32_t valu
         Write<S>(c, EaAddress<M, S>(c, reg), value);
 }
 
+// The address of a memory operand with no register changed: (An)+ and -(An) give the address and leave
+// the step to the caller; the PC-relative modes count from a mapped window (the caller has checked it).
+template <int M, int S> inline uint32_t AddressUnchanged(Exec& c, unsigned reg) {
+    if constexpr (M == ModePostInc) {
+        return An(c, reg);
+    } else if constexpr (M == ModePreDec) {
+        return An(c, reg) - AddressStep<S>(c, reg);
+    } else if constexpr (M == ModePcDisp || M == ModePcIndex) {
+        const uint32_t base =
+            c.Cpu().Window->AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
+        if constexpr (M == ModePcDisp)
+            return base + SignExtend16(Fetch16(c));
+        else
+            return IndexAddress(c, base);
+    } else {
+        return EaAddress<M, S>(c, reg);
+    }
+}
+template <int M, int S> inline void StepAfter(Exec& c, unsigned reg, uint32_t address) {
+    if constexpr (M == ModePostInc)
+        An(c, reg) = address + AddressStep<S>(c, reg);
+    else if constexpr (M == ModePreDec)
+        An(c, reg) = address;
+}
+
+// The destination of a move whose source is done, through the hooks where they are needed, and the
+// rest of the instruction.
+// A handler whose only memory access is its source operand, read before anything else: the source's
+// page is tested first, so that the body's own read of it (the same test again, which the compiler
+// sees through) goes through the mapped page with no call; a source that the pages do not hold leaves
+// the whole instruction to the full handler.
+template <Body B, int M, int S> void SourceFirstTail(Exec& c, uint32_t opcode) {
+    const uint8_t* start = c.FetchPointer;
+    if constexpr (M == ModePcDisp || M == ModePcIndex) {
+        if (__builtin_expect(!c.Cpu().Window->Linear, 0)) return SlowEntry<B>(c.Cpu(), start, c.Counter);
+    }
+    const uint32_t address = AddressUnchanged<M, S>(c, opcode & 7);
+    uint32_t value;
+    if (__builtin_expect(!ReadMapped<S>(c, address, value), 0))
+        return SlowEntry<B>(c.Cpu(), start, c.Counter);
+    c.FetchPointer = start;
+    B(c, opcode);
+    return Continue(c);
+}
+// The table entry of such a handler: register and immediate sources need no test.
+template <Body B, int M, int S> constexpr M68kOpHandler SourceFirstEntry() {
+    if constexpr (IsMemoryMode(M))
+        return TailEntry<SourceFirstTail<B, M, S>>;
+    else
+        return Entry<B>;
+}
+
 // ---- condition codes -----------------------------------------------------------------------------
 // The flag helpers take N, Z, V and C from the host's own flags where the host is an x86-64 (whose
 // flag byte has sign, zero and carry where Flags keeps N, Z and C), and elsewhere move each condition

@@ -51,7 +51,8 @@ template <LogicOp Op, int S> void InstallSize(M68kOpHandler* table, uint32_t lin
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
         if constexpr (M != ModeAn) {
-            SetEaOpcodes(table, line | (sizeBits << 6), 0x0E00, M, Entry<LogicToDn<Op, S, M>>);
+            SetEaOpcodes(table, line | (sizeBits << 6), 0x0E00, M,
+                         SourceFirstEntry<LogicToDn<Op, S, M>, M, S>());
         }
         if constexpr (IsAlterableMemory(M)) {
             SetEaOpcodes(table, line | ((4 + sizeBits) << 6), 0x0E00, M, Entry<LogicToEa<Op, S, M>>);

@@ -182,9 +182,9 @@ void InstallMiscellaneous(M68kOpHandler* table) {
     ForEachMode([&](auto m) {
         constexpr int M = decltype(m)::value;
         if constexpr (M == ModeDn || IsAlterableMemory(M)) {
-            SetEaOpcodes(table, 0x4A00, 0, M, Entry<Test<1, M>>);
-            SetEaOpcodes(table, 0x4A40, 0, M, Entry<Test<2, M>>);
-            SetEaOpcodes(table, 0x4A80, 0, M, Entry<Test<4, M>>);
+            SetEaOpcodes(table, 0x4A00, 0, M, SourceFirstEntry<Test<1, M>, M, 1>());
+            SetEaOpcodes(table, 0x4A40, 0, M, SourceFirstEntry<Test<2, M>, M, 2>());
+            SetEaOpcodes(table, 0x4A80, 0, M, SourceFirstEntry<Test<4, M>, M, 4>());
             SetEaOpcodes(table, 0x4AC0, 0, M, Entry<TestAndSet<M>>);
         }
         if constexpr (M != ModeAn) SetEaOpcodes(table, 0x4180, 0x0E00, M, Entry<Check<M>>);

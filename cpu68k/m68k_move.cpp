@@ -55,33 +55,6 @@ template <int S, int SM, int DM> void Move(Exec& c, uint32_t opcode) {
     }
 }
 
-// The address of a memory operand with no register changed: (An)+ and -(An) give the address and leave
-// the step to the caller; the PC-relative modes count from a mapped window (the caller has checked it).
-template <int M, int S> inline uint32_t AddressUnchanged(Exec& c, unsigned reg) {
-    if constexpr (M == ModePostInc) {
-        return An(c, reg);
-    } else if constexpr (M == ModePreDec) {
-        return An(c, reg) - AddressStep<S>(c, reg);
-    } else if constexpr (M == ModePcDisp || M == ModePcIndex) {
-        const uint32_t base =
-            c.Cpu().Window->AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
-        if constexpr (M == ModePcDisp)
-            return base + SignExtend16(Fetch16(c));
-        else
-            return IndexAddress(c, base);
-    } else {
-        return EaAddress<M, S>(c, reg);
-    }
-}
-template <int M, int S> inline void StepAfter(Exec& c, unsigned reg, uint32_t address) {
-    if constexpr (M == ModePostInc)
-        An(c, reg) = address + AddressStep<S>(c, reg);
-    else if constexpr (M == ModePreDec)
-        An(c, reg) = address;
-}
-
-// The destination of a move whose source is done, through the hooks where they are needed, and the
-// rest of the instruction.
 // The extension words of a source operand.
 template <int M, int S> constexpr int ExtensionBytes() {
     switch (M) {
