@@ -2,6 +2,7 @@
 // jumps, sized memory access through the hooks, effective addresses, condition codes and charging.
 // Internal to the core.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -750,14 +751,25 @@ template <int S> inline void SetLogicFlags(Exec& c, uint32_t result) {
 #if defined(__x86_64__)
     // X lives apart while instructions run, so the host's flag byte after a test goes into Flags as it
     // is: sign and zero where N and Z are, carry (clear) where C is, and bit 3 (V) always clear.
+    // AH can be stored only through an address without a REX prefix: the instance's address is taken
+    // in one of the eight legacy registers (where it mostly is already).
+    constexpr size_t offset = offsetof(M68kCpu, Context) + offsetof(M68kContext, Flags);
     uint32_t f;
     if constexpr (S == 1)
-        asm("testb %b1, %b1\n\tlahf\n\tmovzbl %%ah, %0" : "=a"(f) : "q"(result) : "cc");
+        asm("testb %b2, %b2\n\tlahf\n\tmovb %%ah, %c4(%3)"
+            : "=&a"(f), "=m"(flags)
+            : "q"(result), "R"(c.Instance), "i"(offset)
+            : "cc");
     else if constexpr (S == 2)
-        asm("testw %w1, %w1\n\tlahf\n\tmovzbl %%ah, %0" : "=a"(f) : "r"(result) : "cc");
+        asm("testw %w2, %w2\n\tlahf\n\tmovb %%ah, %c4(%3)"
+            : "=&a"(f), "=m"(flags)
+            : "r"(result), "R"(c.Instance), "i"(offset)
+            : "cc");
     else
-        asm("testl %1, %1\n\tlahf\n\tmovzbl %%ah, %0" : "=a"(f) : "r"(result) : "cc");
-    flags = static_cast<uint8_t>(f);
+        asm("testl %2, %2\n\tlahf\n\tmovb %%ah, %c4(%3)"
+            : "=&a"(f), "=m"(flags)
+            : "r"(result), "R"(c.Instance), "i"(offset)
+            : "cc");
     static_assert(M68kFlagN == 0x80 && M68kFlagZ == 0x40 && M68kFlagC == 0x01 && M68kFlagV == 0x08);
 #else
     flags = FlagsNZ<S>(result);
