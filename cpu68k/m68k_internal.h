@@ -504,10 +504,14 @@ inline uint32_t& Rn(Exec& c, unsigned n) {
 
 // Brief-extension-word index address: reads the word at the fetch pointer and advances past it.
 inline uint32_t IndexAddress(Exec& c, uint32_t base) {
-    const uint32_t w = Fetch16(c);
-    uint32_t address = base + SignExtend8(w & 0xFF);
-    const uint32_t index = c.Context().Regs[w >> 12];
-    address += (w & 0x0800) ? index : SignExtend16(index & 0xFFFF);
+    // Byte by byte: the first holds the index register (D/A and number) and its size, the second the
+    // displacement.
+    const uint8_t* p = c.FetchPointer;
+    c.FetchPointer = p + 2;
+    const uint32_t control = p[0];
+    uint32_t address = base + SignExtend8(p[1]);
+    const uint32_t index = c.Context().Regs[control >> 4];
+    address += (control & 0x08) ? index : SignExtend16(index & 0xFFFF);
     return address;
 }
 
