@@ -54,13 +54,7 @@ template <unsigned Cond> void BranchWord(Exec& c, uint32_t) {
 // through a mapped page from a mapped window, or leaves the whole instruction to its full handler
 // (entered at start, the opcode's end).
 template <Body Full> inline void PushThenBranch(Exec& c, const uint8_t* start, int32_t displacement) {
-    const M68kFetchWindow& w = *c.Cpu().Window;
-    uint32_t& a7 = c.Context().Regs[15];
-    const uint32_t sp = a7 - 4;
-    const uint32_t ret = w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
-    if (__builtin_expect(!w.Linear || !WriteMapped<4>(c, sp, ret), 0))
-        return SlowEntry<Full>(c.Cpu(), start, c.Counter);
-    a7 = sp;
+    if (!PushReturnMapped(c)) return SlowEntry<Full>(c.Cpu(), start, c.Counter);
     return BranchThenContinue(c, displacement, c.Cpu().Cost[18]);
 }
 template <unsigned Cond, int NotTaken> inline void BranchIf(Exec& c, int32_t displacement) {

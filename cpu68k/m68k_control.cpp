@@ -68,29 +68,23 @@ template <int M> void JmpTail(Exec& c, uint32_t opcode) {
 
 template <int M> void JsrTail(Exec& c, uint32_t opcode) {
     const uint8_t* start = c.FetchPointer;
-    const M68kFetchWindow& w = *c.Cpu().Window;
-    if (__builtin_expect(!w.Linear, 0)) return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
     const unsigned reg = opcode & 7;
-    uint32_t& a7 = c.Context().Regs[15];
     uint32_t target;
     if constexpr (M == ModeInd || M == ModeDisp) {
         // Formed from An after the push: JSR (A7) lands on the return address just pushed.
         uint32_t displacement = 0;
         if constexpr (M == ModeDisp) displacement = SignExtend16(Fetch16(c));
-        const uint32_t ret =
-            w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
-        if (__builtin_expect(!WriteMapped<4>(c, a7 - 4, ret), 0))
-            return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
-        a7 -= 4;
+        if (!PushReturnMapped(c)) return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
         target = An(c, reg) + displacement;
     } else {
-        // The other modes use no address register that the push moves (A7 as an index is read first).
-        target = EaAddress<M, 4>(c, reg);
-        const uint32_t ret =
-            w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
-        if (__builtin_expect(!WriteMapped<4>(c, a7 - 4, ret), 0))
-            return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
-        a7 -= 4;
+        // The other modes use no address register that the push moves (A7 as an index is read first);
+        // the PC-relative ones need a mapped window, as the push does.
+        if constexpr (M == ModePcDisp || M == ModePcIndex) {
+            if (__builtin_expect(!c.Cpu().Window->Linear, 0))
+                return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
+        }
+        target = AddressUnchanged<M, 4>(c, reg);
+        if (!PushReturnMapped(c)) return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
     }
     return JumpThenContinue(c, target, c.Cpu().Cost[JumpCycles<M>() + 8]);
 }

@@ -443,6 +443,17 @@ template <int S> inline bool WriteMapped(Exec& c, uint32_t address, uint32_t val
     return true;
 }
 
+// Pushes the fetch pointer's address (a call's return address) through a mapped page from a mapped
+// window; false, with nothing done, when either is not.
+inline bool PushReturnMapped(Exec& c) {
+    const M68kFetchWindow& w = *c.Cpu().Window;
+    uint32_t& a7 = c.Context().Regs[15];
+    const uint32_t ret = w.AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
+    if (__builtin_expect(!w.Linear || !WriteMapped<4>(c, a7 - 4, ret), 0)) return false;
+    a7 -= 4;
+    return true;
+}
+
 // The last steps of a branch or jump: moves to the target, charges the instruction's cost (in counter
 // units) and continues. Inside the safe part of the window (or a mapped fetch page) inline; otherwise
 // out of line.
