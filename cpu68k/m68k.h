@@ -64,9 +64,17 @@ constexpr int M68kMaxCost = 511;
 // the 68000's big-endian bytes straight from host memory, and calls the hooks only for the pages left
 // unmapped (I/O, save memory, anything with side effects or state of its own). A word or long access
 // that would run over the end of a mapped page also goes to the hooks.
+//
+// The tables are indexed by the top 16 bits of the whole 32-bit address, so that an access finds its
+// page with one shift, and each entry holds the host address of the page's first byte less the page's
+// 32-bit address, so that the host address of a byte is the entry plus the 68000 address. Only the
+// rows of addresses whose top byte is 0x00 or 0xFF (addresses as programs form them, zero- or
+// sign-extended) are ever filled: an address with any other top byte, which the 68000 ignores, goes
+// through the hooks, which see the same memory.
 constexpr int M68kPageShift = 16;
 constexpr uint32_t M68kPageSize = 1u << M68kPageShift;
 constexpr int M68kPageCount = 256;
+constexpr int M68kPageTableSize = 65536;
 enum M68kPageAccess : unsigned { M68kPageRead = 1, M68kPageWrite = 2, M68kPageFetch = 4 };
 
 // Where code fetched from a block runs: the block's start and end in host memory and the 68000 address
@@ -84,9 +92,10 @@ struct M68kFetchWindow {
 };
 constexpr int M68kMaxFetchWindows = 16;
 
-// A page mapped for fetch: the host pointer of its first byte and the window of its block.
+// A page mapped for fetch: the host address of its first byte less its 32-bit address (as in the
+// data tables; 0 while unmapped) and the window of its block.
 struct M68kFetchPage {
-    const uint8_t* Host;
+    uintptr_t Bias;
     const M68kFetchWindow* Window;
 };
 
@@ -131,9 +140,12 @@ struct M68kCpu {
 
     uint32_t StopPc; // address of the STOP that set Context.Stopped
 
-    uint8_t* ReadPages[M68kPageCount];  // host pointer of each page's first byte, or null: hooks
-    uint8_t* WritePages[M68kPageCount]; // the same for writes; never set for read-only memory
-    M68kFetchPage FetchPages[M68kPageCount];
+    // The page tables, by the top 16 address bits: the host address of a byte is the entry plus the
+    // byte's 68000 address; 0 leaves the page to the hooks. Reads, writes (never set for read-only
+    // memory) and fetch.
+    uintptr_t ReadPages[M68kPageTableSize];
+    uintptr_t WritePages[M68kPageTableSize];
+    M68kFetchPage FetchPages[M68kPageTableSize];
     M68kFetchWindow Windows[M68kMaxFetchWindows]; // the windows of the mapped blocks
     int WindowCount;
     M68kFetchWindow HookWindow; // the window of the last jump through the hooks
@@ -185,6 +197,14 @@ void M68kSetFetchRegions(M68kCpu& cpu, const M68kFetchRegion* regions, int count
 // so its writes still reach the hooks.
 void M68kMapPages(M68kCpu& cpu, uint32_t address, uint32_t size, uint8_t* block, uint32_t blockSize,
                   unsigned access);
+// Sends the pages of [address, address + size) (24-bit, whole pages) back to the hooks for the given
+// kinds of access.
+void M68kUnmapPages(M68kCpu& cpu, uint32_t address, uint32_t size, unsigned access);
+// The host memory a page (0-255) is mapped to for reads, writes or fetch, or null while it is left to
+// the hooks.
+const uint8_t* M68kReadPage(const M68kCpu& cpu, uint32_t page);
+uint8_t* M68kWritePage(const M68kCpu& cpu, uint32_t page);
+const uint8_t* M68kFetchPageHost(const M68kCpu& cpu, uint32_t page);
 
 // Sets the program counter from outside the core between runs (a loaded state, a debugger): also ends
 // a STOP, whose halted state belongs to the instruction that was interrupted.

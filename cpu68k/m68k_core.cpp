@@ -164,11 +164,46 @@ void M68kSetFetchRegions(M68kCpu& cpu, const M68kFetchRegion* regions, int count
     cpu.HookWindow = M68kFetchWindow{};
     cpu.Window = &cpu.HookWindow;
     cpu.WindowCount = 0;
-    for (int p = 0; p < M68kPageCount; ++p) {
-        cpu.ReadPages[p] = nullptr;
-        cpu.WritePages[p] = nullptr;
-        cpu.FetchPages[p] = M68kFetchPage{};
+    M68kUnmapPages(cpu, 0, 0x1000000, M68kPageRead | M68kPageWrite | M68kPageFetch);
+}
+
+namespace {
+// The two rows of the tables that are filled: 24-bit addresses zero- and sign-extended.
+constexpr uint32_t kPageRows[2] = {0x0000, 0xFF00};
+
+// Sets a page's entries in both rows (a null host, or a fetch without a window, unmaps); a host block
+// that would give an entry of 0, the mark of an unmapped page, is left to the hooks.
+void SetPage(M68kCpu& cpu, uint32_t page, uint8_t* host, const M68kFetchWindow* window, unsigned access) {
+    for (const uint32_t row : kPageRows) {
+        const uint32_t i = row | page;
+        const uintptr_t bias = host ? reinterpret_cast<uintptr_t>(host) - (uintptr_t{i} << M68kPageShift) : 0;
+        if (access & M68kPageRead) cpu.ReadPages[i] = bias;
+        if (access & M68kPageWrite) cpu.WritePages[i] = bias;
+        if (access & M68kPageFetch)
+            cpu.FetchPages[i] = bias && window ? M68kFetchPage{bias, window} : M68kFetchPage{};
     }
+}
+
+uint8_t* PageHost(uintptr_t bias, uint32_t page) {
+    return bias ? reinterpret_cast<uint8_t*>(bias + (uintptr_t{page} << M68kPageShift)) : nullptr;
+}
+} // namespace
+
+void M68kUnmapPages(M68kCpu& cpu, uint32_t address, uint32_t size, unsigned access) {
+    const uint32_t first = (address >> M68kPageShift) & (M68kPageCount - 1);
+    const uint32_t count = size >> M68kPageShift;
+    for (uint32_t p = first; p < first + count && p < M68kPageCount; ++p)
+        SetPage(cpu, p, nullptr, nullptr, access);
+}
+
+const uint8_t* M68kReadPage(const M68kCpu& cpu, uint32_t page) {
+    return PageHost(cpu.ReadPages[page & (M68kPageCount - 1)], page & (M68kPageCount - 1));
+}
+uint8_t* M68kWritePage(const M68kCpu& cpu, uint32_t page) {
+    return PageHost(cpu.WritePages[page & (M68kPageCount - 1)], page & (M68kPageCount - 1));
+}
+const uint8_t* M68kFetchPageHost(const M68kCpu& cpu, uint32_t page) {
+    return PageHost(cpu.FetchPages[page & (M68kPageCount - 1)].Bias, page & (M68kPageCount - 1));
 }
 
 void M68kMapPages(M68kCpu& cpu, uint32_t address, uint32_t size, uint8_t* block, uint32_t blockSize,
@@ -189,13 +224,9 @@ void M68kMapPages(M68kCpu& cpu, uint32_t address, uint32_t size, uint8_t* block,
             window = &cpu.Windows[cpu.WindowCount++];
         }
     }
-    for (uint32_t i = 0; i < count && first + i < M68kPageCount; ++i) {
-        const uint32_t p = first + i;
-        uint8_t* host = block + (static_cast<uint64_t>(i) << M68kPageShift) % blockSize;
-        if (access & M68kPageRead) cpu.ReadPages[p] = host;
-        if (access & M68kPageWrite) cpu.WritePages[p] = host;
-        if (window) cpu.FetchPages[p] = M68kFetchPage{host, window};
-    }
+    for (uint32_t i = 0; i < count && first + i < M68kPageCount; ++i)
+        SetPage(cpu, first + i, block + (static_cast<uint64_t>(i) << M68kPageShift) % blockSize, window,
+                access);
 }
 
 namespace m68k {

@@ -246,9 +246,9 @@ inline void BoundToWindow(Exec& c) {
 [[gnu::noinline, gnu::cold]] FetchState JumpThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter);
 // Continues execution at a 68000 address: through its mapped fetch page, else through the hooks.
 inline void JumpTo(Exec& c, uint32_t address) {
-    const M68kFetchPage& page = c.Cpu().FetchPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
-    if (__builtin_expect(page.Host != nullptr, 1)) {
-        c.FetchPointer = page.Host + (address & (M68kPageSize - 1));
+    const M68kFetchPage& page = c.Cpu().FetchPages[address >> M68kPageShift];
+    if (__builtin_expect(page.Bias != 0, 1)) {
+        c.FetchPointer = reinterpret_cast<const uint8_t*>(page.Bias + address);
         c.Cpu().Window = page.Window;
         if (__builtin_expect(c.FetchPointer < page.Window->SafeEnd, 1)) return;
         const FetchState s = NearWindowEnd(c.Cpu(), c.FetchPointer, c.Counter);
@@ -312,21 +312,37 @@ HookWrite WriteThroughHook(M68kCpu& cpu, uint32_t address, uint32_t value, int32
 
 // The page of an access and whether it stays inside it.
 template <int S> inline bool InsidePage(uint32_t address) {
+#if defined(__x86_64__)
+    // One compare of the low half with a short immediate (the compiler would widen it first).
+    bool inside = true;
+    if constexpr (S == 2)
+        asm("cmpw $-1, %w1" : "=@ccne"(inside) : "r"(address));
+    else if constexpr (S == 4)
+        asm("cmpw $-3, %w1" : "=@ccb"(inside) : "r"(address));
+    return inside;
+#else
     return S == 1 || (address & (M68kPageSize - 1)) <= M68kPageSize - S;
+#endif
+}
+// The host address of an access of S bytes through a page table, or false (the page is left to the
+// hooks, or the access would run over its end).
+template <int S> inline bool Mapped(const uintptr_t* table, uint32_t address, uint8_t*& host) {
+    const uintptr_t bias = table[address >> M68kPageShift];
+    if (__builtin_expect(bias == 0, 0) || !InsidePage<S>(address)) return false;
+    host = reinterpret_cast<uint8_t*>(bias + address);
+    return true;
 }
 template <int S> inline uint32_t Read(Exec& c, uint32_t address) {
-    const uint8_t* page = c.Cpu().ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
-    if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
-        return LoadBig<S>(page + (address & (M68kPageSize - 1)));
+    uint8_t* host;
+    if (Mapped<S>(c.Cpu().ReadPages, address, host)) return LoadBig<S>(host);
     Hold(c);
     const HookRead r = ReadThroughHook<S>(c.Cpu(), address, c.Counter, c.FetchPointer);
     Resume(c, r.cpu, r.counter);
     return r.value;
 }
 template <int S> inline void Write(Exec& c, uint32_t address, uint32_t value) {
-    uint8_t* page = c.Cpu().WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
-    if (__builtin_expect(page != nullptr, 1) && InsidePage<S>(address))
-        return StoreBig<S>(page + (address & (M68kPageSize - 1)), value);
+    uint8_t* host;
+    if (Mapped<S>(c.Cpu().WritePages, address, host)) return StoreBig<S>(host, value);
     Hold(c);
     const HookWrite r = WriteThroughHook<S>(c.Cpu(), address, value, c.Counter, c.FetchPointer);
     Resume(c, r.cpu, r.counter);
@@ -353,18 +369,16 @@ WriteLongLowWordFirstThroughHooks(M68kCpu& cpu, uint32_t address, uint32_t value
     return {e.Counter, &cpu};
 }
 inline uint32_t ReadLongLowWordFirst(Exec& c, uint32_t address) {
-    const uint8_t* page = c.Cpu().ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
-    if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
-        return LoadBig<4>(page + (address & (M68kPageSize - 1)));
+    uint8_t* host;
+    if (Mapped<4>(c.Cpu().ReadPages, address, host)) return LoadBig<4>(host);
     Hold(c);
     const HookRead r = ReadLongLowWordFirstThroughHooks(c.Cpu(), address, c.Counter, c.FetchPointer);
     Resume(c, r.cpu, r.counter);
     return r.value;
 }
 inline void WriteLongLowWordFirst(Exec& c, uint32_t address, uint32_t value) {
-    uint8_t* page = c.Cpu().WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
-    if (__builtin_expect(page != nullptr, 1) && InsidePage<4>(address))
-        return StoreBig<4>(page + (address & (M68kPageSize - 1)), value);
+    uint8_t* host;
+    if (Mapped<4>(c.Cpu().WritePages, address, host)) return StoreBig<4>(host, value);
     Hold(c);
     const HookWrite r = WriteLongLowWordFirstThroughHooks(c.Cpu(), address, value, c.Counter, c.FetchPointer);
     Resume(c, r.cpu, r.counter);
@@ -431,15 +445,15 @@ template <Body B> [[gnu::noinline]] void SlowEntry(M68kCpu& cpu, const uint8_t* 
 
 // An access inside a mapped page, or false (and nothing done).
 template <int S> inline bool ReadMapped(Exec& c, uint32_t address, uint32_t& value) {
-    const uint8_t* page = c.Cpu().ReadPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
-    if (__builtin_expect(page == nullptr, 0) || !InsidePage<S>(address)) return false;
-    value = LoadBig<S>(page + (address & (M68kPageSize - 1)));
+    uint8_t* host;
+    if (!Mapped<S>(c.Cpu().ReadPages, address, host)) return false;
+    value = LoadBig<S>(host);
     return true;
 }
 template <int S> inline bool WriteMapped(Exec& c, uint32_t address, uint32_t value) {
-    uint8_t* page = c.Cpu().WritePages[(address >> M68kPageShift) & (M68kPageCount - 1)];
-    if (__builtin_expect(page == nullptr, 0) || !InsidePage<S>(address)) return false;
-    StoreBig<S>(page + (address & (M68kPageSize - 1)), value);
+    uint8_t* host;
+    if (!Mapped<S>(c.Cpu().WritePages, address, host)) return false;
+    StoreBig<S>(host, value);
     return true;
 }
 
@@ -472,9 +486,9 @@ inline void BranchThenContinue(Exec& c, int32_t displacement, int32_t units) {
     return BranchFarThenContinue(c.Cpu(), c.FetchPointer, c.Counter, displacement, units);
 }
 inline void JumpThenContinue(Exec& c, uint32_t address, int32_t units) {
-    const M68kFetchPage& page = c.Cpu().FetchPages[(address >> M68kPageShift) & (M68kPageCount - 1)];
-    if (__builtin_expect(page.Host != nullptr, 1)) {
-        const uint8_t* p = page.Host + (address & (M68kPageSize - 1));
+    const M68kFetchPage& page = c.Cpu().FetchPages[address >> M68kPageShift];
+    if (__builtin_expect(page.Bias != 0, 1)) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(page.Bias + address);
         if (__builtin_expect(p < page.Window->SafeEnd, 1)) {
             c.FetchPointer = p;
             c.Cpu().Window = page.Window;
@@ -485,9 +499,8 @@ inline void JumpThenContinue(Exec& c, uint32_t address, int32_t units) {
     return JumpFarThenContinue(c.Cpu(), c.Counter, address, units);
 }
 
-// Writes the low S bytes of a data register, keeping the rest.
-template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
-    uint32_t& r = c.Context().Regs[n & 7];
+// Writes the low S bytes of a register, keeping the rest.
+template <int S> inline void SetLow(uint32_t& r, uint32_t value) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // The low bytes of a register lie first in host memory: a store of the operand size.
     if constexpr (S == 1) {
@@ -503,14 +516,25 @@ template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
     r = (r & ~MaskOf<S>) | (value & MaskOf<S>);
 #endif
 }
+inline uint32_t& Dn(Exec& c, unsigned n);
+template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
+    SetLow<S>(Dn(c, n), value);
+}
+// A register number from an opcode field, kept in a host register once computed: the compiler
+// would otherwise compute it again for a write after the read that reused its register.
+inline uintptr_t RegisterIndex(unsigned n, unsigned mask) {
+    uintptr_t i = n & mask;
+    if (!__builtin_constant_p(i)) asm("" : "+r"(i));
+    return i;
+}
 inline uint32_t& Dn(Exec& c, unsigned n) {
-    return c.Context().Regs[n & 7];
+    return c.Context().Regs[RegisterIndex(n, 7)];
 }
 inline uint32_t& An(Exec& c, unsigned n) {
-    return c.Context().Regs[8 + (n & 7)];
+    return c.Context().Regs[8 + RegisterIndex(n, 7)];
 }
 inline uint32_t& Rn(Exec& c, unsigned n) {
-    return c.Context().Regs[n & 15];
+    return c.Context().Regs[RegisterIndex(n, 15)];
 }
 
 // Brief-extension-word index address: reads the word at the fetch pointer and advances past it.
@@ -736,9 +760,9 @@ template <int S> inline uint8_t FlagsNZ(uint32_t result) {
     // N and Z.
     uint32_t f;
     if constexpr (S == 1)
-        asm("testb %b1, %b1\n\tlahf" : "=a"(f) : "r"(result) : "cc");
+        asm("testb %b1, %b1\n\tlahf" : "=a"(f) : "r"(static_cast<uint8_t>(result)) : "cc");
     else if constexpr (S == 2)
-        asm("testw %w1, %w1\n\tlahf" : "=a"(f) : "r"(result) : "cc");
+        asm("testw %w1, %w1\n\tlahf" : "=a"(f) : "r"(static_cast<uint16_t>(result)) : "cc");
     else
         asm("testl %1, %1\n\tlahf" : "=a"(f) : "r"(result) : "cc");
     return static_cast<uint8_t>((f >> 8) & (M68kFlagN | M68kFlagZ));
@@ -773,12 +797,12 @@ template <int S> inline void SetLogicFlags(Exec& c, uint32_t result) {
     if constexpr (S == 1)
         asm("testb %b2, %b2\n\tlahf\n\tmovb %%ah, %c4(%3)"
             : "=&a"(f), "=m"(flags)
-            : "q"(result), "R"(c.Instance), "i"(offset)
+            : "q"(static_cast<uint8_t>(result)), "R"(c.Instance), "i"(offset)
             : "cc");
     else if constexpr (S == 2)
         asm("testw %w2, %w2\n\tlahf\n\tmovb %%ah, %c4(%3)"
             : "=&a"(f), "=m"(flags)
-            : "r"(result), "R"(c.Instance), "i"(offset)
+            : "r"(static_cast<uint16_t>(result)), "R"(c.Instance), "i"(offset)
             : "cc");
     else
         asm("testl %2, %2\n\tlahf\n\tmovb %%ah, %c4(%3)"

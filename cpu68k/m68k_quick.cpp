@@ -39,8 +39,9 @@ template <int M> void SccMemory(Exec& c, uint32_t opcode) {
 // Ends its instruction itself (a table entry through TailEntry).
 template <unsigned Cond> void Dbcc(Exec& c, uint32_t opcode) {
     if (!ConditionHolds<Cond>(c.Context().Flags)) {
-        const uint32_t count = (Dn(c, opcode) - 1) & 0xFFFF;
-        SetDn<2>(c, opcode, count);
+        uint32_t& r = Dn(c, opcode);
+        const uint32_t count = (r - 1) & 0xFFFF;
+        SetLow<2>(r, count);
         if (count != 0xFFFF) {
             const int32_t displacement = static_cast<int16_t>(Fetch16(c));
             return BranchThenContinue(c, displacement - 2, c.Cpu().Cost[10]);

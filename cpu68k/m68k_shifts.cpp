@@ -93,6 +93,69 @@ inline uint32_t ShiftValue(Exec& c, uint32_t v, unsigned n) {
     return result;
 }
 
+// A shift or rotation by a count fixed when the handler is built (1-8), with the same results and
+// flags as ShiftValue. On an x86-64 the host's own shift sets N, Z and C (the last bit out) where the
+// table of the arithmetic expects them, and its overflow flag is the 68000's V for ASL by one; a
+// rotation takes N and Z from a test of the result, C from the bit that came round.
+template <ShiftType T, bool Left, int S, unsigned N> inline uint32_t ShiftFixed(Exec& c, uint32_t v) {
+#if defined(__x86_64__)
+    constexpr bool hostShift =
+        N < BitsOf<S> && (T == ShiftType::Logical || (T == ShiftType::Arithmetic && (!Left || N == 1)));
+    if constexpr (hostShift) {
+        uint32_t r = v & MaskOf<S>, f;
+#define TALO_SHIFT(op)                                                                                       \
+    if constexpr (S == 1)                                                                                    \
+        asm(op "b %2, %b0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "i"(N) : "cc");                          \
+    else if constexpr (S == 2)                                                                               \
+        asm(op "w %2, %w0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "i"(N) : "cc");                          \
+    else                                                                                                     \
+        asm(op "l %2, %0\n\tlahf\n\tseto %b1" : "+r"(r), "=a"(f) : "i"(N) : "cc");
+        if constexpr (Left) {
+            TALO_SHIFT("shl")
+        } else if constexpr (T == ShiftType::Logical) {
+            TALO_SHIFT("shr")
+        } else {
+            TALO_SHIFT("sar")
+        }
+#undef TALO_SHIFT
+        // The host's overflow is the 68000's V only for ASL; the other shifts clear V.
+        constexpr uint32_t mask = T == ShiftType::Arithmetic && Left ? kHostFlagsMask : kHostFlagsMask & ~1u;
+        const uint8_t flags = c.Cpu().HostFlags[f & mask];
+        c.Context().Flags = flags;
+        c.Cpu().FlagX = flags;
+        return r;
+    } else if constexpr (T == ShiftType::Rotate && N % BitsOf<S> != 0) {
+        // The host's rotation leaves the bit that came round in its carry; the flag byte after a test of
+        // the result gets it in bit 0 (C) and goes into Flags as SetLogicFlags stores it.
+        uint32_t r = v, f;
+        constexpr size_t offset = offsetof(M68kCpu, Context) + offsetof(M68kContext, Flags);
+        // (LAHF leaves AL, which holds the carry, as it is.)
+#define TALO_ROTATE(op, test)                                                                                \
+    asm(op "\n\tsetc %%al\n\t" test "\n\tlahf\n\torb %%al, %%ah\n\tmovb %%ah, %c5(%4)"                       \
+        : "+r"(r), "=&a"(f), "=m"(c.Context().Flags)                                                         \
+        : "i"(N), "R"(c.Instance), "i"(offset)                                                               \
+        : "cc");
+#define TALO_ROTATE_SIZED(l, r, test)                                                                        \
+    if constexpr (Left) {                                                                                    \
+        TALO_ROTATE(l, test)                                                                                 \
+    } else {                                                                                                 \
+        TALO_ROTATE(r, test)                                                                                 \
+    }
+        if constexpr (S == 1) {
+            TALO_ROTATE_SIZED("rolb %3, %b0", "rorb %3, %b0", "testb %b0, %b0")
+        } else if constexpr (S == 2) {
+            TALO_ROTATE_SIZED("rolw %3, %w0", "rorw %3, %w0", "testw %w0, %w0")
+        } else {
+            TALO_ROTATE_SIZED("roll %3, %0", "rorl %3, %0", "testl %0, %0")
+        }
+#undef TALO_ROTATE_SIZED
+#undef TALO_ROTATE
+        return r & MaskOf<S>;
+    }
+#endif
+    return ShiftValue<T, Left, S, false>(c, v, N);
+}
+
 // The cost index of a register count: shifts stop growing at the operand size (31 for a long),
 // rotates count down by 31 until below 32.
 template <ShiftType T, int S> inline unsigned CostIndex(unsigned n) {
@@ -115,14 +178,14 @@ template <ShiftType T, bool Left, int S, unsigned Count> void ShiftRegister(Exec
         SetDn<S>(c, reg, ShiftValue<T, Left, S, true>(c, Dn(c, reg), n));
         ChargeUnits(c, c.Cpu().Cost[S == 4 ? 8 : 6] + c.Cpu().ShiftCycles[CostIndex<T, S>(n)]);
     } else {
-        SetDn<S>(c, reg, ShiftValue<T, Left, S, false>(c, Dn(c, reg), Count));
+        SetDn<S>(c, reg, ShiftFixed<T, Left, S, Count>(c, Dn(c, reg)));
         Charge<(S == 4 ? 8 : 6) + 2 * Count>(c);
     }
 }
 
 template <ShiftType T, bool Left, int M> void ShiftMemory(Exec& c, uint32_t opcode) {
     const uint32_t address = EaAddress<M, 2>(c, opcode);
-    Write<2>(c, address, ShiftValue<T, Left, 2, false>(c, Read<2>(c, address), 1));
+    Write<2>(c, address, ShiftFixed<T, Left, 2, 1>(c, Read<2>(c, address)));
     Charge<8 + EaCycles<M, 2>()>(c);
 }
 

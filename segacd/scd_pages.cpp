@@ -32,16 +32,6 @@ bool SubReady() {
            M68kSubCpu.Handlers.PointerToAddress == ScdSubPointerToAddress;
 }
 
-// Sends whole pages back to the hooks, for the accesses of the given kinds.
-void Unmap(M68kCpu& cpu, uint32_t address, uint32_t size, unsigned access) {
-    const uint32_t end = (address + size) >> M68kPageShift;
-    for (uint32_t p = address >> M68kPageShift; p < end && p < M68kPageCount; ++p) {
-        if (access & M68kPageRead) cpu.ReadPages[p] = nullptr;
-        if (access & M68kPageWrite) cpu.WritePages[p] = nullptr;
-        if (access & M68kPageFetch) cpu.FetchPages[p] = M68kFetchPage{};
-    }
-}
-
 void MapPrgRamWindow() {
     if (MainReady()) M68kMapPages(M68kMainCpu, 0x020000, 0x20000, ScdPrgRamWindow(), 0x20000, kAll);
 }
@@ -50,7 +40,7 @@ void MapPrgRamWindow() {
 void MapPrgRamProtection() {
     if (!SubReady()) return;
     const uint32_t free = (ScdPrgRamProtectedBytes() + M68kPageSize - 1) & ~(M68kPageSize - 1);
-    Unmap(M68kSubCpu, 0, free, M68kPageWrite);
+    M68kUnmapPages(M68kSubCpu, 0, free, M68kPageWrite);
     if (free < kPrgRamBytes)
         M68kMapPages(M68kSubCpu, free, kPrgRamBytes - free, PrgRam + free, kPrgRamBytes - free,
                      M68kPageWrite);
@@ -63,7 +53,7 @@ void MapWordRam() {
     const uint8_t mode = GateArrayMainRegisters[3];
     const bool oneMeg = mode & kScdMode1M;
     if (MainReady()) {
-        Unmap(M68kMainCpu, kMainWordRam, kWordRam2MBytes, kAll);
+        M68kUnmapPages(M68kMainCpu, kMainWordRam, kWordRam2MBytes, kAll);
         if (oneMeg)
             M68kMapPages(M68kMainCpu, kMainWordRam, kWordRam1MBankBytes, ScdMainBank(), kWordRam1MBankBytes,
                          kAll);
@@ -71,7 +61,7 @@ void MapWordRam() {
             M68kMapPages(M68kMainCpu, kMainWordRam, kWordRam2MBytes, WordRam2M, kWordRam2MBytes, kAll);
     }
     if (SubReady()) {
-        Unmap(M68kSubCpu, kSubWordRam, kSubWordRamSize, kAll);
+        M68kUnmapPages(M68kSubCpu, kSubWordRam, kSubWordRamSize, kAll);
         if (oneMeg)
             M68kMapPages(M68kSubCpu, 0x0C0000, kWordRam1MBankBytes, ScdSubBank(), kWordRam1MBankBytes, kAll);
         else if (!(mode & kScdRet))
@@ -104,7 +94,7 @@ void ScdMapPages() {
 
 // Whatever hooks are installed: no page may outlive the memory it points into.
 void ScdUnmapPages() {
-    Unmap(M68kMainCpu, 0, 0x1000000, kAll);
-    Unmap(M68kSubCpu, 0, 0x1000000, kAll);
+    M68kUnmapPages(M68kMainCpu, 0, 0x1000000, kAll);
+    M68kUnmapPages(M68kSubCpu, 0, 0x1000000, kAll);
     Z80ClearPages();
 }

@@ -793,6 +793,10 @@ TEST(M68kPages, OnlyWholeAccessesInsideAMappedPageBypassTheHooks) {
         {"read_of_a_read_only_page", {0x3239, 0x0002, 0x4000}, {}, 0x2425},
         {"unmapped_page", {0x3239, 0x0003, 0x0000}, {{'R', 2, 0x30000, 0x3031}}, 0x3031},
         {"above_24_bits_the_same_page", {0x3239, 0xFF01, 0x8000}, {}, 0x1819},
+        {"other_top_bytes_through_the_hooks",
+         {0x3239, 0x7A01, 0x8000},
+         {{'R', 2, 0x7A018000, 0x1819}},
+         0x1819},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

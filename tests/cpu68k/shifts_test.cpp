@@ -105,23 +105,38 @@ TEST(ShiftSweep, EveryRegisterCountMatchesTheBitModel) {
     }
 }
 
+// Every immediate count on operands that give zero and non-zero results, each carry and each overflow,
+// with X set and clear on entry: the upper bits of the register stay.
 TEST(ShiftSweep, ImmediateCountsOneToEight) {
+    const uint32_t operands[] = {0x00000000, 0x00000001, 0x80000000, 0xFFFFFFFF, 0x8123C3A5,
+                                 0x40404040, 0x00008000, 0x00000080, 0xC0000001, 0x7F7F7F7F};
     TestCpu t;
     for (int type = 0; type < 4; ++type) {
         for (bool left : {false, true}) {
             for (int sizeBits = 0; sizeBits < 3; ++sizeBits) {
                 const int bits = 8 << sizeBits;
+                const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
                 for (unsigned field = 0; field < 8; ++field) {
                     const unsigned count = field == 0 ? 8 : field;
                     t.Place(0x1000, {RegisterShift(static_cast<Type>(type), left, sizeBits, false, field)});
-                    t.Ctx().Pc = 0x1000;
-                    t.Ctx().D(0) = 0x8123C3A5;
-                    t.SetFlags(kX);
-                    t.RunOne();
-                    const Model m = ShiftByBits(static_cast<Type>(type), left, bits, 0x8123C3A5, kX, count);
-                    EXPECT_EQ(t.Ctx().D(0) & ((bits == 32) ? 0xFFFFFFFFu : (1u << bits) - 1), m.value);
-                    EXPECT_EQ(t.Flags(), m.flags);
-                    EXPECT_EQ(t.CyclesCharged(), (bits == 32 ? 8 : 6) + 2 * static_cast<int>(count));
+                    for (const uint32_t operand : operands) {
+                        for (const uint8_t flagsIn : {uint8_t{0}, uint8_t(kX | kV | kC | kZ | kN)}) {
+                            t.Ctx().Pc = 0x1000;
+                            t.Ctx().D(0) = operand;
+                            t.SetFlags(flagsIn);
+                            t.RunOne();
+                            const Model m =
+                                ShiftByBits(static_cast<Type>(type), left, bits, operand, flagsIn, count);
+                            const std::string what =
+                                "type " + std::to_string(type) + " left " + std::to_string(left) + " bits " +
+                                std::to_string(bits) + " count " + std::to_string(count) + " operand " +
+                                std::to_string(operand) + " flags " + std::to_string(flagsIn);
+                            ASSERT_EQ(t.Ctx().D(0), (operand & ~mask) | m.value) << what;
+                            ASSERT_EQ(t.Flags(), m.flags) << what;
+                            ASSERT_EQ(t.CyclesCharged(), (bits == 32 ? 8 : 6) + 2 * static_cast<int>(count))
+                                << what;
+                        }
+                    }
                 }
             }
         }

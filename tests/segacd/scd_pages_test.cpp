@@ -128,23 +128,23 @@ void CheckAgainstHooks(M68kCpu& cpu, std::mt19937& random) {
     for (uint32_t p = 0; p < M68kPageCount; ++p) {
         for (const uint32_t o : offsets) {
             const uint32_t a = (p << M68kPageShift) | o;
-            if (const uint8_t* r = cpu.ReadPages[p]) {
+            if (const uint8_t* r = M68kReadPage(cpu, p)) {
                 EXPECT_EQ(r[o], h.read8(a)) << std::hex << a;
                 // Words at odd addresses too: the core reads both bytes from the page.
                 if (o < M68kPageSize - 1) {
                     EXPECT_EQ(h.read16(a), (r[o] << 8) | r[o + 1]) << std::hex << a;
                 }
             }
-            if (uint8_t* w = cpu.WritePages[p]) {
+            if (uint8_t* w = M68kWritePage(cpu, p)) {
                 const auto v = static_cast<uint8_t>(w[o] ^ (1 + random() % 255));
                 h.write8(a, v);
                 EXPECT_EQ(w[o], v) << "write page at " << std::hex << a;
                 EXPECT_EQ(h.read8(a), v) << std::hex << a;
             }
             const M68kFetchPage& f = cpu.FetchPages[p];
-            if (f.Host) {
-                EXPECT_EQ(f.Host + o, h.AddressToPointer(a)) << std::hex << a;
-                const uint8_t* host = f.Host + o;
+            if (const uint8_t* fetch = M68kFetchPageHost(cpu, p)) {
+                EXPECT_EQ(fetch + o, h.AddressToPointer(a)) << std::hex << a;
+                const uint8_t* host = fetch + o;
                 EXPECT_EQ(f.Window->AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host)),
                           h.PointerToAddress(host))
                     << std::hex << a;
@@ -163,15 +163,15 @@ TEST_P(PageModeTest, PagesGiveWhatTheHooksGive) {
     for (uint8_t* block : {PrgRam, WordRam2M, WordRam1M, WorkRam, RomImage})
         for (uint32_t i = 0; i < kWorkRamSize; ++i)
             block[i] = static_cast<uint8_t>(random());
-    EXPECT_EQ(M68kMainCpu.ReadPages[0x02], c.mainWindow());
-    EXPECT_EQ(M68kMainCpu.ReadPages[0x20], c.mainWordRam());
-    EXPECT_EQ(M68kMainCpu.ReadPages[0x22], (c.mainWordRam() == WordRam2M ? WordRam2M + 0x20000 : nullptr))
+    EXPECT_EQ(M68kReadPage(M68kMainCpu, 0x02), c.mainWindow());
+    EXPECT_EQ(M68kReadPage(M68kMainCpu, 0x20), c.mainWordRam());
+    EXPECT_EQ(M68kReadPage(M68kMainCpu, 0x22), (c.mainWordRam() == WordRam2M ? WordRam2M + 0x20000 : nullptr))
         << "the cell image stays on the hooks";
-    EXPECT_EQ(M68kSubCpu.ReadPages[0x08], c.subWordRam());
-    EXPECT_EQ(M68kSubCpu.ReadPages[0x0C], c.subBank()) << "2M repeats its first half at 0x0C0000";
+    EXPECT_EQ(M68kReadPage(M68kSubCpu, 0x08), c.subWordRam());
+    EXPECT_EQ(M68kReadPage(M68kSubCpu, 0x0C), c.subBank()) << "2M repeats its first half at 0x0C0000";
     for (uint32_t p = 0; p < 8; ++p)
-        EXPECT_EQ(M68kSubCpu.WritePages[p] != nullptr, p >= c.firstSubWritable) << "PRG-RAM page " << p;
-    EXPECT_EQ(M68kMainCpu.WritePages[0x00], nullptr) << "the BIOS is read-only";
+        EXPECT_EQ(M68kWritePage(M68kSubCpu, p) != nullptr, p >= c.firstSubWritable) << "PRG-RAM page " << p;
+    EXPECT_EQ(M68kWritePage(M68kMainCpu, 0x00), nullptr) << "the BIOS is read-only";
     CheckAgainstHooks(M68kMainCpu, random);
     CheckAgainstHooks(M68kSubCpu, random);
     for (uint32_t n = 0; n < 0x4000 / Z80AddressPage; ++n) {
@@ -219,7 +219,7 @@ TEST_F(ScdPagesTest, PrgRamBankSwitchIsSeenByTheNextReadAndCall) {
     M68kSetPc(M68kMainCpu, 0xFF0100);
     RunFrames(1);
     ExpectSwapSeen(M68kMainCpu.Context);
-    EXPECT_EQ(M68kMainCpu.ReadPages[0x02], PrgRam + 0x20000);
+    EXPECT_EQ(M68kReadPage(M68kMainCpu, 0x02), PrgRam + 0x20000);
 }
 
 // In 1M the sub CPU flips RET: its own next read and call reach the other bank, and the main CPU, reading
