@@ -92,13 +92,6 @@ struct M68kFetchWindow {
 };
 constexpr int M68kMaxFetchWindows = 16;
 
-// A page mapped for fetch: the host address of its first byte less its 32-bit address (as in the
-// data tables; 0 while unmapped) and the window of its block.
-struct M68kFetchPage {
-    uintptr_t Bias;
-    const M68kFetchWindow* Window;
-};
-
 // Entries of M68kCpu::HostFlags.
 constexpr uint32_t M68kHostFlagWords = 0xC102;
 
@@ -142,10 +135,11 @@ struct M68kCpu {
 
     // The page tables, by the top 16 address bits: the host address of a byte is the entry plus the
     // byte's 68000 address; 0 leaves the page to the hooks. Reads, writes (never set for read-only
-    // memory) and fetch.
+    // memory) and fetch, and the window of each fetch page's block.
     uintptr_t ReadPages[M68kPageTableSize];
     uintptr_t WritePages[M68kPageTableSize];
-    M68kFetchPage FetchPages[M68kPageTableSize];
+    uintptr_t FetchPages[M68kPageTableSize];
+    const M68kFetchWindow* FetchWindows[M68kPageTableSize];
     M68kFetchWindow Windows[M68kMaxFetchWindows]; // the windows of the mapped blocks
     int WindowCount;
     M68kFetchWindow HookWindow; // the window of the last jump through the hooks
@@ -153,7 +147,7 @@ struct M68kCpu {
     // Small tables the handlers index, kept in the instance so that each is reached from its address:
     // the quick values (M68kQuickTable), the byte steps (M68kStepTable) and the condition codes of the
     // arithmetic, indexed by the host processor's flag word after an add or subtract.
-    uint8_t Quick[8];
+    uint8_t Quick[16]; // at twice the quick field; the odd entries are unused
     uint32_t ByteStep[8];
     uint8_t HostFlags[M68kHostFlagWords];
 
@@ -205,6 +199,7 @@ void M68kUnmapPages(M68kCpu& cpu, uint32_t address, uint32_t size, unsigned acce
 const uint8_t* M68kReadPage(const M68kCpu& cpu, uint32_t page);
 uint8_t* M68kWritePage(const M68kCpu& cpu, uint32_t page);
 const uint8_t* M68kFetchPageHost(const M68kCpu& cpu, uint32_t page);
+const M68kFetchWindow* M68kFetchPageWindow(const M68kCpu& cpu, uint32_t page);
 
 // Sets the program counter from outside the core between runs (a loaded state, a debugger): also ends
 // a STOP, whose halted state belongs to the instruction that was interrupted.

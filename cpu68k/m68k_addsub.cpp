@@ -11,8 +11,8 @@ template <int M> constexpr int LongToRegisterBase = (M == ModeDn || M == ModeAn 
 // ADD, SUB <ea>,Dr.
 template <bool Sub, int S, int M> void ToDataRegister(Exec& c, uint32_t opcode) {
     const uint32_t src = EaSource<M, S>(c, opcode);
-    const unsigned r = (opcode >> 9) & 7;
-    SetDn<S>(c, r, AddSub<Sub, S>(c, Dn(c, r) & MaskOf<S>, src));
+    uint32_t& d = DnHigh(c);
+    SetLow<S>(d, AddSub<Sub, S>(c, d & MaskOf<S>, src));
     Charge<(S == 4 ? LongToRegisterBase<M> : 4) + EaCycles<M, S>()>(c);
 }
 
@@ -20,7 +20,7 @@ template <bool Sub, int S, int M> void ToDataRegister(Exec& c, uint32_t opcode) 
 // (An)+ / -(An) step happens before Ar is read.
 template <bool Sub, int S, int M> void ToAddressRegister(Exec& c, uint32_t opcode) {
     const uint32_t src = SignExtend<S>(EaSource<M, S>(c, opcode));
-    uint32_t& a = An(c, opcode >> 9);
+    uint32_t& a = AnHigh(c);
     a = Sub ? a - src : a + src;
     Charge<(S == 4 ? LongToRegisterBase<M> : 8) + EaCycles<M, S>()>(c);
 }
@@ -28,7 +28,7 @@ template <bool Sub, int S, int M> void ToAddressRegister(Exec& c, uint32_t opcod
 // ADD, SUB Dr,<ea>: one read and one write at the same address.
 template <bool Sub, int S, int M> void ToMemory(Exec& c, uint32_t opcode) {
     const EaOperand<M, S> dst(c, opcode & 7);
-    dst.Set(c, AddSub<Sub, S>(c, dst.Get(c), Dn(c, opcode >> 9) & MaskOf<S>));
+    dst.Set(c, AddSub<Sub, S>(c, dst.Get(c), DnHigh(c) & MaskOf<S>));
     Charge<(S == 4 ? 12 : 8) + EaCycles<M, S>()>(c);
 }
 

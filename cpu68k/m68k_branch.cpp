@@ -84,7 +84,7 @@ template <unsigned Cond> void BranchWordTail(Exec& c, uint32_t) {
 
 void Moveq(Exec& c, uint32_t opcode) {
     const uint32_t value = SignExtend8(opcode & 0xFF);
-    Dn(c, opcode >> 9) = value;
+    DnHigh(c) = value;
     SetLogicFlags<4>(c, value);
     Charge<4>(c);
 }

@@ -8,14 +8,14 @@ namespace {
 // CMP <ea>,Dr.
 template <int S, int M> void CompareDataRegister(Exec& c, uint32_t opcode) {
     const uint32_t src = EaSource<M, S>(c, opcode);
-    Compare<S>(c, Dn(c, opcode >> 9) & MaskOf<S>, src);
+    Compare<S>(c, DnHigh(c) & MaskOf<S>, src);
     Charge<(S == 4 ? 6 : 4) + EaCycles<M, S>()>(c);
 }
 
 // CMPA <ea>,Ar: on 32 bits, a word source sign-extended; the source's step happens first.
 template <int S, int M> void CompareAddressRegister(Exec& c, uint32_t opcode) {
     const uint32_t src = SignExtend<S>(EaSource<M, S>(c, opcode));
-    Compare<4>(c, An(c, opcode >> 9), src);
+    Compare<4>(c, AnHigh(c), src);
     Charge<6 + EaCycles<M, S>()>(c);
 }
 
@@ -30,7 +30,7 @@ template <int S> void CompareMemory(Exec& c, uint32_t opcode) {
 // EOR Dr,<ea> (a data register or alterable memory: one read, one write).
 template <int S, int M> void ExclusiveOr(Exec& c, uint32_t opcode) {
     const EaOperand<M, S> dst(c, opcode & 7);
-    const uint32_t result = dst.Get(c) ^ (Dn(c, opcode >> 9) & MaskOf<S>);
+    const uint32_t result = dst.Get(c) ^ (DnHigh(c) & MaskOf<S>);
     dst.Set(c, result);
     SetLogicFlags<S>(c, result);
     Charge<(M == ModeDn ? (S == 4 ? 8 : 4) : (S == 4 ? 12 : 8)) + EaCycles<M, S>()>(c);

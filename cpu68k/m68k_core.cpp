@@ -25,7 +25,7 @@ void SetUp(M68kCpu& cpu, int32_t cycleUnit, bool tasWriteBack) {
     cpu.ChainReach = static_cast<uint32_t>(cpu.ChainBudget / cpu.UnitsPerByte) + 1;
     cpu.Window = &cpu.HookWindow;
     for (int i = 0; i < 8; ++i) {
-        cpu.Quick[i] = M68kQuickTable[i];
+        cpu.Quick[2 * i] = M68kQuickTable[i];
         cpu.ByteStep[i] = M68kStepTable[i];
     }
 #if defined(__x86_64__)
@@ -179,8 +179,10 @@ void SetPage(M68kCpu& cpu, uint32_t page, uint8_t* host, const M68kFetchWindow* 
         const uintptr_t bias = host ? reinterpret_cast<uintptr_t>(host) - (uintptr_t{i} << M68kPageShift) : 0;
         if (access & M68kPageRead) cpu.ReadPages[i] = bias;
         if (access & M68kPageWrite) cpu.WritePages[i] = bias;
-        if (access & M68kPageFetch)
-            cpu.FetchPages[i] = bias && window ? M68kFetchPage{bias, window} : M68kFetchPage{};
+        if (access & M68kPageFetch) {
+            cpu.FetchPages[i] = window ? bias : 0;
+            cpu.FetchWindows[i] = bias && window ? window : nullptr;
+        }
     }
 }
 
@@ -203,7 +205,10 @@ uint8_t* M68kWritePage(const M68kCpu& cpu, uint32_t page) {
     return PageHost(cpu.WritePages[page & (M68kPageCount - 1)], page & (M68kPageCount - 1));
 }
 const uint8_t* M68kFetchPageHost(const M68kCpu& cpu, uint32_t page) {
-    return PageHost(cpu.FetchPages[page & (M68kPageCount - 1)].Bias, page & (M68kPageCount - 1));
+    return PageHost(cpu.FetchPages[page & (M68kPageCount - 1)], page & (M68kPageCount - 1));
+}
+const M68kFetchWindow* M68kFetchPageWindow(const M68kCpu& cpu, uint32_t page) {
+    return cpu.FetchWindows[page & (M68kPageCount - 1)];
 }
 
 void M68kMapPages(M68kCpu& cpu, uint32_t address, uint32_t size, uint8_t* block, uint32_t blockSize,

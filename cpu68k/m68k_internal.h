@@ -246,11 +246,12 @@ inline void BoundToWindow(Exec& c) {
 [[gnu::noinline, gnu::cold]] FetchState JumpThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter);
 // Continues execution at a 68000 address: through its mapped fetch page, else through the hooks.
 inline void JumpTo(Exec& c, uint32_t address) {
-    const M68kFetchPage& page = c.Cpu().FetchPages[address >> M68kPageShift];
-    if (__builtin_expect(page.Bias != 0, 1)) {
-        c.FetchPointer = reinterpret_cast<const uint8_t*>(page.Bias + address);
-        c.Cpu().Window = page.Window;
-        if (__builtin_expect(c.FetchPointer < page.Window->SafeEnd, 1)) return;
+    const uintptr_t bias = c.Cpu().FetchPages[address >> M68kPageShift];
+    if (__builtin_expect(bias != 0, 1)) {
+        const M68kFetchWindow* window = c.Cpu().FetchWindows[address >> M68kPageShift];
+        c.FetchPointer = reinterpret_cast<const uint8_t*>(bias + address);
+        c.Cpu().Window = window;
+        if (__builtin_expect(c.FetchPointer < window->SafeEnd, 1)) return;
         const FetchState s = NearWindowEnd(c.Cpu(), c.FetchPointer, c.Counter);
         ResumeMoving(c, s.cpu, s.counter);
     } else {
@@ -486,12 +487,13 @@ inline void BranchThenContinue(Exec& c, int32_t displacement, int32_t units) {
     return BranchFarThenContinue(c.Cpu(), c.FetchPointer, c.Counter, displacement, units);
 }
 inline void JumpThenContinue(Exec& c, uint32_t address, int32_t units) {
-    const M68kFetchPage& page = c.Cpu().FetchPages[address >> M68kPageShift];
-    if (__builtin_expect(page.Bias != 0, 1)) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(page.Bias + address);
-        if (__builtin_expect(p < page.Window->SafeEnd, 1)) {
+    const uintptr_t bias = c.Cpu().FetchPages[address >> M68kPageShift];
+    if (__builtin_expect(bias != 0, 1)) {
+        const M68kFetchWindow* window = c.Cpu().FetchWindows[address >> M68kPageShift];
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(bias + address);
+        if (__builtin_expect(p < window->SafeEnd, 1)) {
             c.FetchPointer = p;
-            c.Cpu().Window = page.Window;
+            c.Cpu().Window = window;
             ChargeUnits(c, units);
             return Continue(c);
         }
@@ -535,6 +537,31 @@ inline uint32_t& An(Exec& c, unsigned n) {
 }
 inline uint32_t& Rn(Exec& c, unsigned n) {
     return c.Context().Regs[RegisterIndex(n, 15)];
+}
+// The data (Base 0) or address (Base 8) register named by opcode bits 11-9, found from the opcode word
+// as the host loaded it: there the field lies in bits 3-1 of the first byte, which masked are the
+// register's byte offset halved, so the register is reached with no shift.
+template <int Base> inline uint32_t& RegisterHigh(Exec& c) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uintptr_t half = RegisterIndex(c.Word, 0x0E);
+    return *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(&c.Context().Regs[Base]) + 2 * half);
+#else
+    return c.Context().Regs[Base + RegisterIndex(c.Word >> 9, 7)];
+#endif
+}
+// The value of the quick field in opcode bits 11-9 (1-8), found the same way.
+inline uint32_t QuickHigh(Exec& c) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return c.Cpu().Quick[c.Word & 0x0E];
+#else
+    return c.Cpu().Quick[(c.Word >> 8) & 0x0E];
+#endif
+}
+inline uint32_t& DnHigh(Exec& c) {
+    return RegisterHigh<0>(c);
+}
+inline uint32_t& AnHigh(Exec& c) {
+    return RegisterHigh<8>(c);
 }
 
 // Brief-extension-word index address: reads the word at the fetch pointer and advances past it.
@@ -698,11 +725,16 @@ template <int M, int S> inline void EaWrite(Exec& c, unsigned reg, uint32_t valu
 
 // The address of a memory operand with no register changed: (An)+ and -(An) give the address and leave
 // the step to the caller; the PC-relative modes count from a mapped window (the caller has checked it).
-template <int M, int S> inline uint32_t AddressUnchanged(Exec& c, unsigned reg) {
-    if constexpr (M == ModePostInc) {
-        return An(c, reg);
+// The address register is given, and its number for the byte step.
+template <int M, int S> inline uint32_t AddressUnchangedAt(Exec& c, uint32_t& an, unsigned reg) {
+    if constexpr (M == ModeInd || M == ModePostInc) {
+        return an;
     } else if constexpr (M == ModePreDec) {
-        return An(c, reg) - AddressStep<S>(c, reg);
+        return an - AddressStep<S>(c, reg);
+    } else if constexpr (M == ModeDisp) {
+        return an + SignExtend16(Fetch16(c));
+    } else if constexpr (M == ModeIndex) {
+        return IndexAddress(c, an);
     } else if constexpr (M == ModePcDisp || M == ModePcIndex) {
         const uint32_t base =
             c.Cpu().Window->AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.FetchPointer));
@@ -714,11 +746,17 @@ template <int M, int S> inline uint32_t AddressUnchanged(Exec& c, unsigned reg) 
         return EaAddress<M, S>(c, reg);
     }
 }
-template <int M, int S> inline void StepAfter(Exec& c, unsigned reg, uint32_t address) {
+template <int M, int S> inline void StepAfterAt(Exec& c, uint32_t& an, unsigned reg, uint32_t address) {
     if constexpr (M == ModePostInc)
-        An(c, reg) = address + AddressStep<S>(c, reg);
+        an = address + AddressStep<S>(c, reg);
     else if constexpr (M == ModePreDec)
-        An(c, reg) = address;
+        an = address;
+}
+template <int M, int S> inline uint32_t AddressUnchanged(Exec& c, unsigned reg) {
+    return AddressUnchangedAt<M, S>(c, An(c, reg), reg);
+}
+template <int M, int S> inline void StepAfter(Exec& c, unsigned reg, uint32_t address) {
+    StepAfterAt<M, S>(c, An(c, reg), reg, address);
 }
 
 // The destination of a move whose source is done, through the hooks where they are needed, and the

@@ -16,9 +16,9 @@ template <LogicOp Op> inline uint32_t Combine(uint32_t a, uint32_t b) {
 // EA combined into Dn. A long operation takes 2 cycles more from a register or an immediate.
 template <LogicOp Op, int S, int M> void LogicToDn(Exec& c, uint32_t opcode) {
     const uint32_t source = EaRead<M, S>(c, opcode);
-    const unsigned dn = opcode >> 9;
-    const uint32_t result = Combine<Op>(Dn(c, dn), source);
-    SetDn<S>(c, dn, result);
+    uint32_t& d = DnHigh(c);
+    const uint32_t result = Combine<Op>(d, source);
+    SetLow<S>(d, result);
     SetLogicFlags<S>(c, result);
     constexpr int base = S == 4 ? ((M == ModeDn || M == ModeImm) ? 8 : 6) : 4;
     Charge<base + EaCycles<M, S>()>(c);
@@ -27,7 +27,7 @@ template <LogicOp Op, int S, int M> void LogicToDn(Exec& c, uint32_t opcode) {
 // Dn combined into a memory operand, written back to the same address.
 template <LogicOp Op, int S, int M> void LogicToEa(Exec& c, uint32_t opcode) {
     const EaOperand<M, S> operand(c, opcode);
-    const uint32_t result = Combine<Op>(operand.Get(c), Dn(c, opcode >> 9));
+    const uint32_t result = Combine<Op>(operand.Get(c), DnHigh(c));
     operand.Set(c, result);
     SetLogicFlags<S>(c, result);
     Charge<(S == 4 ? 12 : 8) + EaCycles<M, S>()>(c);

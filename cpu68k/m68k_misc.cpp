@@ -96,7 +96,7 @@ constexpr int LeaCycles = M == ModeInd                                          
                                                                                   : 8;
 
 template <int M> void LoadEffectiveAddress(Exec& c, uint32_t opcode) {
-    An(c, opcode >> 9) = EaAddress<M, 4>(c, opcode & 7);
+    AnHigh(c) = EaAddress<M, 4>(c, opcode & 7);
     Charge<LeaCycles<M>>(c);
 }
 

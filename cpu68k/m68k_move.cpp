@@ -6,11 +6,12 @@
 namespace m68k {
 namespace {
 
-// The source value. The word and long Dn and An sources share one handler that takes opcode bits 3-0
-// as an index into the sixteen registers; a byte source is never an address register.
+// The source value (a register source whole: only its low S bytes are used). The word and long Dn and
+// An sources share one handler that takes opcode bits 3-0 as an index into the sixteen registers; a
+// byte source is never an address register.
 template <int M, int S> inline uint32_t MoveSource(Exec& c, uint32_t opcode) {
     if constexpr (M == ModeDn) {
-        return Rn(c, opcode) & MaskOf<S>;
+        return Rn(c, opcode);
     } else if constexpr (M == ModePreDec && S == 4) {
         // A long read below An is two word reads, the low word first; An drops by 4 after both.
         uint32_t& a = An(c, opcode);
@@ -99,20 +100,22 @@ template <int S, int SM, int DM> void MoveTail(Exec& c, uint32_t opcode) {
             return SlowEntry<Move<S, SM, DM>>(c.Cpu(), start, c.Counter);
         StepAfter<SM, S>(c, opcode & 7, address);
     }
+    // The destination register's number is wanted only for a byte step.
     const unsigned dreg = (opcode >> 9) & 7;
     if constexpr (DM == ModeAn) {
-        An(c, dreg) = SignExtend<S>(value);
+        AnHigh(c) = SignExtend<S>(value);
         Charge<4 + EaCycles<SM, S>()>(c);
     } else if constexpr (DM == ModeDn) {
-        SetDn<S>(c, dreg, value);
+        SetLow<S>(DnHigh(c), value);
         SetLogicFlags<S>(c, value);
         Charge<4 + EaCycles<SM, S>()>(c);
     } else {
         const uint8_t* destination = c.FetchPointer;
-        const uint32_t address = AddressUnchanged<DM, S>(c, dreg);
+        uint32_t& an = AnHigh(c);
+        const uint32_t address = AddressUnchangedAt<DM, S>(c, an, dreg);
         if (__builtin_expect(!WriteMapped<S>(c, address, value), 0))
             return MoveDestinationThroughHooks<S, SM, DM>(c.Cpu(), destination, c.Counter, value);
-        StepAfter<DM, S>(c, dreg, address);
+        StepAfterAt<DM, S>(c, an, dreg, address);
         SetLogicFlags<S>(c, value);
         Charge<4 + EaCycles<SM, S>() + DestinationCycles<DM, S>()>(c);
     }

@@ -5,7 +5,7 @@ namespace m68k {
 namespace {
 
 template <bool Sub, int S, int M> void AddSubQuick(Exec& c, uint32_t opcode) {
-    const uint32_t q = c.Cpu().Quick[(opcode >> 9) & 7];
+    const uint32_t q = QuickHigh(c);
     if constexpr (M == ModeAn) {
         // All 32 bits whatever the size, and no condition code changes.
         uint32_t& a = An(c, opcode);

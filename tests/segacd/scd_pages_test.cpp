@@ -141,14 +141,14 @@ void CheckAgainstHooks(M68kCpu& cpu, std::mt19937& random) {
                 EXPECT_EQ(w[o], v) << "write page at " << std::hex << a;
                 EXPECT_EQ(h.read8(a), v) << std::hex << a;
             }
-            const M68kFetchPage& f = cpu.FetchPages[p];
+            const M68kFetchWindow* window = M68kFetchPageWindow(cpu, p);
             if (const uint8_t* fetch = M68kFetchPageHost(cpu, p)) {
                 EXPECT_EQ(fetch + o, h.AddressToPointer(a)) << std::hex << a;
                 const uint8_t* host = fetch + o;
-                EXPECT_EQ(f.Window->AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host)),
+                EXPECT_EQ(window->AddressBias + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host)),
                           h.PointerToAddress(host))
                     << std::hex << a;
-                EXPECT_LE(host, f.Window->End);
+                EXPECT_LE(host, window->End);
             }
         }
     }
