@@ -150,6 +150,8 @@ struct M68kCpu {
     uint8_t Quick[16]; // at twice the quick field; the odd entries are unused
     uint32_t ByteStep[8];
     uint8_t HostFlags[M68kHostFlagWords];
+    // GE, LT, GT and LE (conditions 12-15) for every value of Flags: 1 where the condition holds.
+    uint8_t SignedConditions[4][256];
 
     // The dispatch table (M68kDispatchTable) copied into the instance, so that the next handler is one
     // load from the instance's own address.

@@ -28,7 +28,7 @@ template <unsigned Cond, typename D> inline void TakeBranch(Exec& c, D displacem
 
 // Displacement byte 1-0xFF; 0xFF is a branch by -1.
 template <unsigned Cond> void BranchShort(Exec& c, uint32_t) {
-    if (ConditionHolds<Cond>(c.Context().Flags) || Cond == kBsr) {
+    if (ConditionHolds<Cond>(c) || Cond == kBsr) {
         TakeBranch<Cond>(
             c, [](Exec& e) { return static_cast<int32_t>(static_cast<int8_t>(e.Opcode() & 0xFF)); });
     } else {
@@ -40,7 +40,7 @@ template <unsigned Cond> void BranchShort(Exec& c, uint32_t) {
 // first, so that BSR finds the fetch pointer past the whole instruction.
 template <unsigned Cond> void BranchWord(Exec& c, uint32_t) {
     c.FetchPointer += 2;
-    if (ConditionHolds<Cond>(c.Context().Flags) || Cond == kBsr) {
+    if (ConditionHolds<Cond>(c) || Cond == kBsr) {
         // The word just passed, read again where it is wanted.
         TakeBranch<Cond>(c, [](Exec& e) {
             return static_cast<int32_t>(static_cast<int16_t>(LoadBig<2>(e.FetchPointer - 2))) - 2;
@@ -53,20 +53,20 @@ template <unsigned Cond> void BranchWord(Exec& c, uint32_t) {
 // The handlers in the table. A branch ends its instruction with BranchThenContinue; BSR pushes
 // through a mapped page from a mapped window, or leaves the whole instruction to its full handler
 // (entered at start, the opcode's end).
-template <Body Full> inline void PushThenBranch(Exec& c, const uint8_t* start, int32_t displacement) {
+template <Body Full> inline void PushThenBranch(Exec& c, const uint8_t* start, intptr_t displacement) {
     if (!PushReturnMapped(c)) return SlowEntry<Full>(c.Cpu(), start, c.Counter);
-    return BranchThenContinue(c, displacement, c.Cpu().Cost[18]);
+    return BranchThenContinue(c, displacement, 18);
 }
-template <unsigned Cond, int NotTaken> inline void BranchIf(Exec& c, int32_t displacement) {
-    if (!ConditionHolds<Cond>(c.Context().Flags)) {
+template <unsigned Cond, int NotTaken> inline void BranchIf(Exec& c, intptr_t displacement) {
+    if (!ConditionHolds<Cond>(c)) {
         Charge<NotTaken>(c);
         return Continue(c);
     }
-    return BranchThenContinue(c, displacement, c.Cpu().Cost[10]);
+    return BranchThenContinue(c, displacement, 10);
 }
 
 template <unsigned Cond> void BranchShortTail(Exec& c, uint32_t opcode) {
-    const int32_t displacement = static_cast<int8_t>(opcode & 0xFF);
+    const intptr_t displacement = static_cast<int8_t>(opcode & 0xFF);
     if constexpr (Cond == kBsr)
         return PushThenBranch<BranchShort<kBsr>>(c, c.FetchPointer, displacement);
     else
@@ -75,7 +75,7 @@ template <unsigned Cond> void BranchShortTail(Exec& c, uint32_t opcode) {
 
 template <unsigned Cond> void BranchWordTail(Exec& c, uint32_t) {
     const uint8_t* start = c.FetchPointer;
-    const int32_t displacement = static_cast<int16_t>(Fetch16(c)) - 2;
+    const intptr_t displacement = static_cast<int16_t>(Fetch16(c)) - 2;
     if constexpr (Cond == kBsr)
         return PushThenBranch<BranchWord<kBsr>>(c, start, displacement);
     else

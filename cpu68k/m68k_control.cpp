@@ -63,7 +63,7 @@ template <int M> void JmpTail(Exec& c, uint32_t opcode) {
         if (__builtin_expect(!c.Cpu().Window->Linear, 0))
             return SlowEntry<Jmp<M>>(c.Cpu(), c.FetchPointer, c.Counter);
     }
-    return JumpThenContinue(c, EaAddress<M, 4>(c, opcode & 7), c.Cpu().Cost[JumpCycles<M>()]);
+    return JumpThenContinue(c, EaAddress<M, 4>(c, opcode & 7), JumpCycles<M>());
 }
 
 template <int M> void JsrTail(Exec& c, uint32_t opcode) {
@@ -86,7 +86,7 @@ template <int M> void JsrTail(Exec& c, uint32_t opcode) {
         target = AddressUnchanged<M, 4>(c, reg);
         if (!PushReturnMapped(c)) return SlowEntry<Jsr<M>>(c.Cpu(), start, c.Counter);
     }
-    return JumpThenContinue(c, target, c.Cpu().Cost[JumpCycles<M>() + 8]);
+    return JumpThenContinue(c, target, JumpCycles<M>() + 8);
 }
 
 void RtsTail(Exec& c, uint32_t) {
@@ -95,7 +95,7 @@ void RtsTail(Exec& c, uint32_t) {
     if (__builtin_expect(!ReadMapped<4>(c, a7, target), 0))
         return SlowEntry<Rts>(c.Cpu(), c.FetchPointer, c.Counter);
     a7 += 4;
-    return JumpThenContinue(c, target, c.Cpu().Cost[16]);
+    return JumpThenContinue(c, target, 16);
 }
 
 // Pops the word and the return address of a short frame and jumps there; returns the word.

@@ -28,6 +28,13 @@ void SetUp(M68kCpu& cpu, int32_t cycleUnit, bool tasWriteBack) {
         cpu.Quick[2 * i] = M68kQuickTable[i];
         cpu.ByteStep[i] = M68kStepTable[i];
     }
+    for (unsigned f = 0; f < 256; ++f) {
+        const auto flags = static_cast<uint8_t>(f);
+        cpu.SignedConditions[0][f] = m68k::ConditionHolds<12>(flags);
+        cpu.SignedConditions[1][f] = m68k::ConditionHolds<13>(flags);
+        cpu.SignedConditions[2][f] = m68k::ConditionHolds<14>(flags);
+        cpu.SignedConditions[3][f] = m68k::ConditionHolds<15>(flags);
+    }
 #if defined(__x86_64__)
     static_assert(sizeof cpu.HostFlags == sizeof m68k::kHostFlags.Entry);
     std::memcpy(cpu.HostFlags, m68k::kHostFlags.Entry, sizeof cpu.HostFlags);
@@ -134,17 +141,17 @@ FetchState BranchFar(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, int32_
 }
 
 void BranchFarThenContinue(M68kCpu& cpu, const uint8_t* fetch, int32_t counter, int32_t displacement,
-                           int32_t units) {
+                           int cycles) {
     Exec e(cpu, fetch, counter);
     Branch(e, displacement);
-    ChargeUnits(e, units);
+    Charge(e, cycles);
     Continue(e);
 }
 
-void JumpFarThenContinue(M68kCpu& cpu, int32_t counter, uint32_t address, int32_t units) {
+void JumpFarThenContinue(M68kCpu& cpu, int32_t counter, uint32_t address, int cycles) {
     Exec e(cpu, cpu.FetchPointer, counter);
     JumpTo(e, address);
-    ChargeUnits(e, units);
+    Charge(e, cycles);
     Continue(e);
 }
 

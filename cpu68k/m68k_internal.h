@@ -469,24 +469,24 @@ inline bool PushReturnMapped(Exec& c) {
     return true;
 }
 
-// The last steps of a branch or jump: moves to the target, charges the instruction's cost (in counter
-// units) and continues. Inside the safe part of the window (or a mapped fetch page) inline; otherwise
-// out of line.
+// The last steps of a branch or jump: moves to the target, charges the instruction's cost (in cycles)
+// and continues. Inside the safe part of the window (or a mapped fetch page) inline; otherwise out of
+// line.
 [[gnu::noinline]] void BranchFarThenContinue(M68kCpu& cpu, const uint8_t* fetch, int32_t counter,
-                                             int32_t displacement, int32_t units);
-[[gnu::noinline]] void JumpFarThenContinue(M68kCpu& cpu, int32_t counter, uint32_t address, int32_t units);
-inline void BranchThenContinue(Exec& c, int32_t displacement, int32_t units) {
+                                             int32_t displacement, int cycles);
+[[gnu::noinline]] void JumpFarThenContinue(M68kCpu& cpu, int32_t counter, uint32_t address, int cycles);
+inline void BranchThenContinue(Exec& c, intptr_t displacement, int cycles) {
     const M68kFetchWindow& w = *c.Cpu().Window;
     const uintptr_t offset = reinterpret_cast<uintptr_t>(c.FetchPointer) +
                              static_cast<uintptr_t>(displacement) - reinterpret_cast<uintptr_t>(w.Start);
     if (__builtin_expect(offset < w.SafeLength, 1)) {
         c.FetchPointer = w.Start + offset;
-        ChargeUnits(c, units);
+        Charge(c, cycles);
         return Continue(c);
     }
-    return BranchFarThenContinue(c.Cpu(), c.FetchPointer, c.Counter, displacement, units);
+    return BranchFarThenContinue(c.Cpu(), c.FetchPointer, c.Counter, static_cast<int32_t>(displacement), cycles);
 }
-inline void JumpThenContinue(Exec& c, uint32_t address, int32_t units) {
+inline void JumpThenContinue(Exec& c, uint32_t address, int cycles) {
     const uintptr_t bias = c.Cpu().FetchPages[address >> M68kPageShift];
     if (__builtin_expect(bias != 0, 1)) {
         const M68kFetchWindow* window = c.Cpu().FetchWindows[address >> M68kPageShift];
@@ -494,11 +494,11 @@ inline void JumpThenContinue(Exec& c, uint32_t address, int32_t units) {
         if (__builtin_expect(p < window->SafeEnd, 1)) {
             c.FetchPointer = p;
             c.Cpu().Window = window;
-            ChargeUnits(c, units);
+            Charge(c, cycles);
             return Continue(c);
         }
     }
-    return JumpFarThenContinue(c.Cpu(), c.Counter, address, units);
+    return JumpFarThenContinue(c.Cpu(), c.Counter, address, cycles);
 }
 
 // Writes the low S bytes of a register, keeping the rest.
@@ -980,6 +980,16 @@ template <unsigned Cond> inline bool ConditionHolds(uint8_t f) {
         return !z && n == v;
     else
         return z || n != v;
+}
+
+// The same on the running instruction's Flags: the signed comparisons, which combine N and V, from
+// the instance's table.
+template <unsigned Cond> inline bool ConditionHolds(Exec& c) {
+    const uint8_t f = c.Context().Flags;
+    if constexpr (Cond >= 12)
+        return c.Cpu().SignedConditions[Cond - 12][f] != 0;
+    else
+        return ConditionHolds<Cond>(f);
 }
 
 // Calls f(std::integral_constant<unsigned, C>{}) for every condition code C = 0..15.

@@ -23,7 +23,7 @@ template <bool Sub, int S, int M> void AddSubQuick(Exec& c, uint32_t opcode) {
 
 // Scc to a data register: 6 cycles whether or not the condition holds.
 template <unsigned Cond> void SccRegister(Exec& c, uint32_t opcode) {
-    SetDn<1>(c, opcode, ConditionHolds<Cond>(c.Context().Flags) ? 0xFF : 0x00);
+    SetDn<1>(c, opcode, ConditionHolds<Cond>(c) ? 0xFF : 0x00);
     Charge<6>(c);
 }
 
@@ -38,13 +38,14 @@ template <int M> void SccMemory(Exec& c, uint32_t opcode) {
 // displacement in 14 cycles; otherwise the branch goes from the displacement word, 10 cycles.
 // Ends its instruction itself (a table entry through TailEntry).
 template <unsigned Cond> void Dbcc(Exec& c, uint32_t opcode) {
-    if (!ConditionHolds<Cond>(c.Context().Flags)) {
+    if (!ConditionHolds<Cond>(c)) {
         uint32_t& r = Dn(c, opcode);
         const uint32_t count = (r - 1) & 0xFFFF;
         SetLow<2>(r, count);
         if (count != 0xFFFF) {
-            const int32_t displacement = static_cast<int16_t>(Fetch16(c));
-            return BranchThenContinue(c, displacement - 2, c.Cpu().Cost[10]);
+            // Counted from the displacement word, where the fetch pointer stands.
+            const intptr_t displacement = static_cast<int16_t>(LoadBig<2>(c.FetchPointer));
+            return BranchThenContinue(c, displacement, 10);
         }
     }
     c.FetchPointer += 2;
