@@ -484,7 +484,8 @@ inline void BranchThenContinue(Exec& c, intptr_t displacement, int cycles) {
         Charge(c, cycles);
         return Continue(c);
     }
-    return BranchFarThenContinue(c.Cpu(), c.FetchPointer, c.Counter, static_cast<int32_t>(displacement), cycles);
+    return BranchFarThenContinue(c.Cpu(), c.FetchPointer, c.Counter, static_cast<int32_t>(displacement),
+                                 cycles);
 }
 inline void JumpThenContinue(Exec& c, uint32_t address, int cycles) {
     const uintptr_t bias = c.Cpu().FetchPages[address >> M68kPageShift];
