@@ -519,10 +519,6 @@ template <int S> inline void SetLow(uint32_t& r, uint32_t value) {
     r = (r & ~MaskOf<S>) | (value & MaskOf<S>);
 #endif
 }
-inline uint32_t& Dn(Exec& c, unsigned n);
-template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
-    SetLow<S>(Dn(c, n), value);
-}
 // A register number from an opcode field, kept in a host register once computed: the compiler
 // would otherwise compute it again for a write after the read that reused its register.
 inline uintptr_t RegisterIndex(unsigned n, unsigned mask) {
@@ -532,6 +528,10 @@ inline uintptr_t RegisterIndex(unsigned n, unsigned mask) {
 }
 inline uint32_t& Dn(Exec& c, unsigned n) {
     return c.Context().Regs[RegisterIndex(n, 7)];
+}
+// Writes the low S bytes of a data register, keeping the rest.
+template <int S> inline void SetDn(Exec& c, unsigned n, uint32_t value) {
+    SetLow<S>(Dn(c, n), value);
 }
 inline uint32_t& An(Exec& c, unsigned n) {
     return c.Context().Regs[8 + RegisterIndex(n, 7)];
