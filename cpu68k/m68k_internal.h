@@ -244,14 +244,24 @@ inline void BoundToWindow(Exec& c) {
 // Translates an address through AddressToPointer, finds its fetch region (the window) and bounds the
 // budget to it.
 [[gnu::noinline, gnu::cold]] FetchState JumpThroughHooks(M68kCpu& cpu, uint32_t address, int32_t counter);
+// The host pointer of a 68000 address through its mapped fetch page, and the page's window; false
+// when the page is left to the hooks.
+inline bool FetchMapped(const M68kCpu& cpu, uint32_t address, const uint8_t*& p,
+                        const M68kFetchWindow*& window) {
+    const uintptr_t bias = cpu.FetchPages[address >> M68kPageShift];
+    if (__builtin_expect(bias == 0, 0)) return false;
+    window = cpu.FetchWindows[address >> M68kPageShift];
+    p = reinterpret_cast<const uint8_t*>(bias + address);
+    return true;
+}
 // Continues execution at a 68000 address: through its mapped fetch page, else through the hooks.
 inline void JumpTo(Exec& c, uint32_t address) {
-    const uintptr_t bias = c.Cpu().FetchPages[address >> M68kPageShift];
-    if (__builtin_expect(bias != 0, 1)) {
-        const M68kFetchWindow* window = c.Cpu().FetchWindows[address >> M68kPageShift];
-        c.FetchPointer = reinterpret_cast<const uint8_t*>(bias + address);
+    const uint8_t* p;
+    const M68kFetchWindow* window;
+    if (__builtin_expect(FetchMapped(c.Cpu(), address, p, window), 1)) {
+        c.FetchPointer = p;
         c.Cpu().Window = window;
-        if (__builtin_expect(c.FetchPointer < window->SafeEnd, 1)) return;
+        if (__builtin_expect(p < window->SafeEnd, 1)) return;
         const FetchState s = NearWindowEnd(c.Cpu(), c.FetchPointer, c.Counter);
         ResumeMoving(c, s.cpu, s.counter);
     } else {
@@ -263,15 +273,22 @@ inline void JumpTo(Exec& c, uint32_t address) {
 // jumps to the target's 68000 address.
 [[gnu::noinline, gnu::cold]] FetchState BranchFar(M68kCpu& cpu, const uint8_t* fetch, int32_t counter,
                                                   int32_t displacement);
+// The target of a branch from the fetch pointer when it lies in the safe part of the current fetch
+// window, or false. One unsigned compare: a target below the window's start is a huge offset.
+inline bool BranchNear(const Exec& c, intptr_t displacement, const uint8_t*& target) {
+    const M68kFetchWindow& w = *c.Cpu().Window;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(c.FetchPointer) +
+                             static_cast<uintptr_t>(displacement) - reinterpret_cast<uintptr_t>(w.Start);
+    if (__builtin_expect(offset >= w.SafeLength, 0)) return false;
+    target = w.Start + offset;
+    return true;
+}
 // Relative branch from the fetch pointer by a signed displacement; stays in host memory without a
 // translation while the target lies in the safe part of the current fetch window.
 inline void Branch(Exec& c, int32_t displacement) {
-    const M68kFetchWindow& w = *c.Cpu().Window;
-    // One unsigned compare: a target below the window's start is a huge offset.
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(c.FetchPointer) +
-                             static_cast<uintptr_t>(displacement) - reinterpret_cast<uintptr_t>(w.Start);
-    if (__builtin_expect(offset < w.SafeLength, 1)) {
-        c.FetchPointer = w.Start + offset;
+    const uint8_t* target;
+    if (__builtin_expect(BranchNear(c, displacement, target), 1)) {
+        c.FetchPointer = target;
     } else {
         const FetchState s = BranchFar(c.Cpu(), c.FetchPointer, c.Counter, displacement);
         ResumeMoving(c, s.cpu, s.counter);
@@ -476,11 +493,9 @@ inline bool PushReturnMapped(Exec& c) {
                                              int32_t displacement, int cycles);
 [[gnu::noinline]] void JumpFarThenContinue(M68kCpu& cpu, int32_t counter, uint32_t address, int cycles);
 inline void BranchThenContinue(Exec& c, intptr_t displacement, int cycles) {
-    const M68kFetchWindow& w = *c.Cpu().Window;
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(c.FetchPointer) +
-                             static_cast<uintptr_t>(displacement) - reinterpret_cast<uintptr_t>(w.Start);
-    if (__builtin_expect(offset < w.SafeLength, 1)) {
-        c.FetchPointer = w.Start + offset;
+    const uint8_t* target;
+    if (__builtin_expect(BranchNear(c, displacement, target), 1)) {
+        c.FetchPointer = target;
         Charge(c, cycles);
         return Continue(c);
     }
@@ -488,10 +503,9 @@ inline void BranchThenContinue(Exec& c, intptr_t displacement, int cycles) {
                                  cycles);
 }
 inline void JumpThenContinue(Exec& c, uint32_t address, int cycles) {
-    const uintptr_t bias = c.Cpu().FetchPages[address >> M68kPageShift];
-    if (__builtin_expect(bias != 0, 1)) {
-        const M68kFetchWindow* window = c.Cpu().FetchWindows[address >> M68kPageShift];
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(bias + address);
+    const uint8_t* p;
+    const M68kFetchWindow* window;
+    if (__builtin_expect(FetchMapped(c.Cpu(), address, p, window), 1)) {
         if (__builtin_expect(p < window->SafeEnd, 1)) {
             c.FetchPointer = p;
             c.Cpu().Window = window;

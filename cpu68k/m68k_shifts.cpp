@@ -135,11 +135,11 @@ template <ShiftType T, bool Left, int S, unsigned N> inline uint32_t ShiftFixed(
         : "+r"(r), "=&a"(f), "=m"(c.Context().Flags)                                                         \
         : "i"(N), "R"(c.Instance), "i"(offset)                                                               \
         : "cc");
-#define TALO_ROTATE_SIZED(l, r, test)                                                                        \
+#define TALO_ROTATE_SIZED(left, right, test)                                                                 \
     if constexpr (Left) {                                                                                    \
-        TALO_ROTATE(l, test)                                                                                 \
+        TALO_ROTATE(left, test)                                                                              \
     } else {                                                                                                 \
-        TALO_ROTATE(r, test)                                                                                 \
+        TALO_ROTATE(right, test)                                                                             \
     }
         if constexpr (S == 1) {
             TALO_ROTATE_SIZED("rolb %3, %b0", "rorb %3, %b0", "testb %b0, %b0")
