@@ -41,6 +41,15 @@ int VirtualKeyFromQt(int key) {
     }
 }
 
+bool OpensMenu(const QKeyEvent& event) {
+    if (event.modifiers() != Qt::AltModifier) return false;
+    const int key = VirtualKeyFromQt(event.key());
+    if (key < 'A' || key > 'Z') return false;
+    for (const AppAccelerator& a : AppAccelerators)
+        if (a.Key == key && a.Modifiers == kAppKeyAlt) return false;
+    return true;
+}
+
 int ModifiersFromQt(const QKeyEvent& event) {
     int modifiers = 0;
     const Qt::KeyboardModifiers m = event.modifiers();
@@ -80,12 +89,11 @@ int BuildMenu(PlatformMainWindow* window, QWidget* parent, const AppMenuEntry* m
             auto* m = qobject_cast<QMenu*>(parent);
             if (!m) break;
             QAction* action = m->addAction(text);
-            action->setCheckable(true);
-            action->setChecked(false);
+            action->setCheckable(entry.Checkable);
             const int command = entry.Command;
             QObject::connect(action, &QAction::triggered, window, [window, command, action] {
                 // Check marks are the host's: a click only sends the command.
-                action->setChecked(!action->isChecked());
+                if (action->isCheckable()) action->setChecked(!action->isChecked());
                 window->Procedure(AppMessage::Command, command, 0);
             });
             window->Actions[command] = action;
@@ -260,7 +268,14 @@ bool PlatformMainWindow::event(QEvent* event) {
         if (pressed) AppTranslateAccelerator(VirtualKeyFromQt(key->key()), ModifiersFromQt(*key), scanCode);
         return true; // Tab and the other keys never move the focus
     }
-    case QEvent::ShortcutOverride: event->accept(); return true;
+    case QEvent::ShortcutOverride:
+        // Every key is the program's, except Alt with a letter that no accelerator takes: that opens a
+        // menu by its mnemonic.
+        if (OpensMenu(*static_cast<QKeyEvent*>(event)))
+            event->ignore();
+        else
+            event->accept();
+        return true;
     case QEvent::WindowDeactivate:
     case QEvent::FocusOut: PlatformInputFocusLost(); break;
     case QEvent::WindowActivate: Procedure(AppMessage::Activate, 1, 0); break;
