@@ -15,8 +15,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <vector>
 
+#include "host/app_main.h"
 #include "host/app_window.h"
 #include "host/platform/platform_internal.h"
 
@@ -27,6 +29,36 @@ PlatformMainWindow* PlatformWindowObject = nullptr;
 namespace {
 
 PlatformMainWindow* PendingDelete = nullptr;
+
+// How often a nested event loop (a dialog, a menu, a capture window) looks whether a signal asked the
+// program to end.
+constexpr int kSignalPollMilliseconds = 100;
+QTimer* SignalPoll = nullptr;
+
+// A signal came while something waits for the user: every open menu and capture window is closed and
+// every modal dialog cancelled, innermost first, so that the commands that opened them return and the
+// main loop runs the shutdown. A message box closed so is not lost: its text goes to the error output.
+void EndModalWindowsOnSignal() {
+    if (!AppQuitSignalled()) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != PlatformWindowObject && window->isVisible() && !qobject_cast<QDialog*>(window))
+            window->close();
+    for (int open = 0; open < 64; ++open) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog) {
+            modal->hide();
+            continue;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            std::fprintf(stderr, "%s: %s\n", box->windowTitle().toLocal8Bit().constData(),
+                         box->text().toLocal8Bit().constData());
+        dialog->reject();
+        // The about box and the Game Genie dialog refuse a plain cancel; they end without their OK.
+        if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+    }
+}
 
 // Accelerator keys by PC virtual-key code; 0 for keys that no accelerator uses.
 int VirtualKeyFromQt(int key) {
@@ -356,9 +388,16 @@ void PlatformInstallWindow() {
     PlatformWindow.About = About;
     PlatformWindow.PatchDialog = PlatformShowPatchDialog;
     PlatformWindow.SetMenuText = SetMenuText;
+    if (!SignalPoll) {
+        SignalPoll = new QTimer(qApp);
+        QObject::connect(SignalPoll, &QTimer::timeout, EndModalWindowsOnSignal);
+        SignalPoll->start(kSignalPollMilliseconds);
+    }
 }
 
 void PlatformUninstallWindow() {
+    delete SignalPoll;
+    SignalPoll = nullptr;
     if (PlatformWindowObject) {
         delete PlatformWindowObject;
         PlatformWindowObject = nullptr;
