@@ -34,6 +34,7 @@ PlatformMainWindow* PendingDelete = nullptr;
 // program to end.
 constexpr int kSignalPollMilliseconds = 100;
 QTimer* SignalPoll = nullptr;
+QObject* FocusReturn = nullptr;
 
 // A signal came while something waits for the user: every open menu and capture window is closed and
 // every modal dialog cancelled, innermost first, so that the commands that opened them return and the
@@ -59,6 +60,37 @@ void EndModalWindowsOnSignal() {
         if (dialog->isVisible()) dialog->done(QDialog::Rejected);
     }
 }
+
+// Without a window manager nobody gives the keyboard focus back when a window goes: X hands it to the
+// root window and every key is lost until the user clicks. When a dialog or a capture window hides,
+// the focus goes to the innermost modal dialog still open, else to the main window.
+void ReturnFocus() {
+    QWidget* target = QApplication::activeModalWidget();
+    if (!target) target = PlatformWindowObject;
+    if (!target || !target->isVisible() || target->isMinimized()) return;
+    target->raise();
+    target->activateWindow();
+    if (target == PlatformWindowObject) target->setFocus(Qt::OtherFocusReason);
+}
+
+class FocusReturnFilter : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            auto* widget = qobject_cast<QWidget*>(target);
+            if (widget && widget->isWindow() && widget != PlatformWindowObject) {
+                const Qt::WindowType type = widget->windowType();
+                // After the hide is done, and after the command that showed the window had its turn.
+                if (type == Qt::Dialog || type == Qt::Tool || type == Qt::Window)
+                    QTimer::singleShot(0, this, ReturnFocus);
+            }
+        }
+        return false;
+    }
+};
 
 // Accelerator keys by PC virtual-key code; 0 for keys that no accelerator uses.
 int VirtualKeyFromQt(int key) {
@@ -393,11 +425,17 @@ void PlatformInstallWindow() {
         QObject::connect(SignalPoll, &QTimer::timeout, EndModalWindowsOnSignal);
         SignalPoll->start(kSignalPollMilliseconds);
     }
+    if (!FocusReturn) {
+        FocusReturn = new FocusReturnFilter(qApp);
+        qApp->installEventFilter(FocusReturn);
+    }
 }
 
 void PlatformUninstallWindow() {
     delete SignalPoll;
     SignalPoll = nullptr;
+    delete FocusReturn; // its destruction removes the filter
+    FocusReturn = nullptr;
     if (PlatformWindowObject) {
         delete PlatformWindowObject;
         PlatformWindowObject = nullptr;

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -125,6 +127,24 @@ TEST_F(PlatformWindowTest, AltWithAMenusLetterOpensItAndAltGStaysTheGameGenie) {
     EXPECT_FALSE(qt_sendShortcutOverrideEvent(window, 0, Qt::Key_F, Qt::ControlModifier, QString()));
 }
 
+TEST_F(PlatformWindowTest, TheMainWindowHasTheFocusBackWhenADialogCloses) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    window->activateWindow();
+    PlatformWindow.PumpMessages();
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    QWidget* shown = nullptr;
+    QTimer::singleShot(50, [&shown] {
+        shown = QApplication::activeModalWidget();
+        if (shown) shown->close();
+    });
+    PlatformWindow.MessageBox("text", "caption", true, false);
+    ASSERT_NE(shown, nullptr);
+    for (int i = 0; i < 5; ++i)
+        PlatformWindow.PumpMessages();
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_EQ(QApplication::focusWidget(), window);
+}
+
 Qt::Key QtKeyOf(int virtualKey) {
     if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<Qt::Key>(Qt::Key_A + (virtualKey - 'A'));
     if (virtualKey >= '0' && virtualKey <= '9') return static_cast<Qt::Key>(Qt::Key_0 + (virtualKey - '0'));
@@ -203,10 +223,12 @@ TEST_F(PlatformWindowTest, FullScreenHidesTheMenuAndWindowedBringsItBack) {
     ASSERT_EQ(DisplayOpenFullScreen(), 1);
     EXPECT_EQ(FullScreen, 1);
     EXPECT_FALSE(window->menuBar()->isVisible());
+    EXPECT_EQ(window->geometry(), window->screen()->geometry());
     DisplayClose();
     ASSERT_EQ(DisplayOpenWindowed(), 1);
     EXPECT_EQ(FullScreen, 0);
     EXPECT_TRUE(window->menuBar()->isVisible());
+    EXPECT_EQ(window->Picture->size(), QSize(320, 240));
 }
 
 TEST_F(PlatformWindowTest, TheSoundBufferPlaysAndItsCursorsMove) {
