@@ -31,7 +31,16 @@ bool AppQuitPosted = false;
 
 namespace {
 
+// Set by the signal handler, taken by the main loop.
 volatile std::sig_atomic_t QuitSignalled = 0;
+// The main loop took a signal: the shutdown that follows must not wait for the user either.
+bool SignalTaken = false;
+bool SignalledShutdown = false;
+
+// SIGINT (Ctrl+C), SIGTERM and SIGHUP (the terminal that started the program was closed) end it as
+// closing the window does. A signal the program was started with ignored (nohup) stays ignored.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+void (*PreviousHandlers[3])(int) = {};
 
 // A stall longer than this many periods (a debugger, a suspended process) restarts the pacing instead
 // of emulating every missed frame at once.
@@ -53,6 +62,18 @@ void AppFormatBackupRam(int which) {
 
 void OnSignal(int) {
     QuitSignalled = 1;
+}
+
+void InstallSignalHandlers() {
+    for (int i = 0; i < 3; ++i) {
+        PreviousHandlers[i] = std::signal(kQuitSignals[i], OnSignal);
+        if (PreviousHandlers[i] == SIG_IGN) std::signal(kQuitSignals[i], SIG_IGN);
+    }
+}
+
+void RestoreSignalHandlers() {
+    for (int i = 0; i < 3; ++i)
+        std::signal(kQuitSignals[i], PreviousHandlers[i] == SIG_ERR ? SIG_DFL : PreviousHandlers[i]);
 }
 
 void ReadInput() {
@@ -85,6 +106,7 @@ void StartSoundWhenStopped() {
 void CheckSignal() {
     if (!QuitSignalled || AppQuitPosted) return;
     QuitSignalled = 0;
+    SignalTaken = true;
     if (AppMainWindowExists())
         AppDestroyWindow();
     else
@@ -104,6 +126,10 @@ void AppInstallHostHooks() {
 
 void AppRequestQuit() {
     QuitSignalled = 1;
+}
+
+bool AppQuitSignalled() {
+    return QuitSignalled != 0 || SignalledShutdown;
 }
 
 int AppStandardBatch() {
@@ -228,6 +254,8 @@ int AppMain() {
     GameName[48] = '\0';
     AppQuitPosted = false;
     QuitSignalled = 0;
+    SignalTaken = false;
+    InstallSignalHandlers();
     AppInstallHostHooks();
     ConfigSetDefaults();
     // Real CD-ROM drives (the platform installed their pass-through): no drive is a normal case; only a
@@ -236,11 +264,12 @@ int AppMain() {
     if (!AspiOpen())
         PlatformWindow.MessageBox("Unable to initialise ASPI driver.\nCD-ROM drives will not be available.",
                                   "Talo : WARNING", false, true);
-    if (!AppCreateMainWindow()) return 0;
+    if (!AppCreateMainWindow()) {
+        RestoreSignalHandlers();
+        return 0;
+    }
     AspiScanDrives();
     AppBuildDriveMenu();
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     ConfigLoad();
     SurfaceClearCounter = 0;
     SurfaceClearState = static_cast<uint8_t>(CurrentRenderMode ^ 1);
@@ -264,9 +293,11 @@ int AppMain() {
             }
         }
     }
+    SignalledShutdown = SignalTaken || QuitSignalled;
     AppShutdown();
     if (AppMainWindowExists()) AppDestroyWindow();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    RestoreSignalHandlers();
+    SignalledShutdown = false;
+    QuitSignalled = 0;
     return 1;
 }

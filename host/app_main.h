@@ -26,3 +26,7 @@ void AppShutdown();
 void AppInstallHostHooks();
 // Asks the main loop to end as closing the window does; safe from a signal handler.
 void AppRequestQuit();
+// A signal asked the program to end (it has not reached the main loop yet, or the shutdown it started
+// runs): whatever waits for the user - a dialog, a menu, a capture window - is to be closed as if
+// cancelled, so that the command that opened it returns.
+bool AppQuitSignalled();

@@ -63,13 +63,15 @@ constexpr int kAppSizeMaximized = 2;
 using AppWindowProcedure = long (*)(AppMessage message, long first, long second);
 
 // One entry of the menu description: a pop-up opens a sub-menu (ended by an End entry), an item carries
-// its command, a separator divides. shortcut is the accelerator's text shown beside the item.
+// its command, a separator divides. Text marks its mnemonic with '&' ("&File": Alt+F opens the menu).
+// shortcut is the accelerator's text shown beside the item; only a checkable item shows a check box.
 enum class AppMenuKind : uint8_t { Popup, Item, Separator, End };
 struct AppMenuEntry {
     AppMenuKind Kind;
     const char* Text;
     int Command;
     const char* Shortcut;
+    bool Checkable;
 };
 
 // Accelerator keys are given by the PC virtual-key code of the key and its modifiers.

@@ -604,7 +604,8 @@ void AppCheckDriveMenu() {
 }
 
 void AppBuildDriveMenu() {
-    for (uint32_t i = 0; i < 16; ++i)
+    // Entry 0 is the menu's own "None" item; the list's text for it is what the setting stores.
+    for (uint32_t i = 1; i < 16; ++i)
         PlatformWindow.SetMenuText(kCmdDriveFirst + static_cast<int>(i),
                                    i < AspiDriveCount ? AspiDriveList[i] : nullptr);
 }

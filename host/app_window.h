@@ -84,7 +84,8 @@ void AppCheckCountryMenu();
 void AppCheckVideoMenu();
 void AppCheckSoundMenu();
 void AppCheckDriveMenu();
-// The CD drive menu's items from AspiDriveList: one item per entry, the unused ones hidden.
+// The CD drive menu's items after "None" from AspiDriveList: one item per found drive, the unused ones
+// hidden.
 void AppBuildDriveMenu();
 void AppCheckOptionsMenu();
 void AppCheckAllMenus();

@@ -26,10 +26,10 @@ const ConfigTextField kSmsTexts[] = {
     {"State Files", SMSStateFiles, Chooser::Folder, "Select State File Folder", "SS? Files", "*.ss?"},
 };
 const ConfigCheckField kSmsChecks[] = {
-    {"Blank border lines", &TotallyPointlessMode, ConfigCheckKind::Flag, false},
-    {"Disable sprite limit", &SMSSpriteLimitDisable, ConfigCheckKind::Flag, false},
-    {"Disable FM unit (YM2413)", &SmsFmUnitState, ConfigCheckKind::FmUnit, false},
-    {"Disable BIOS", &SMSBIOSDisable, ConfigCheckKind::Flag, false},
+    {"Blank border lines", &TotallyPointlessMode, ConfigCheckKind::Flag},
+    {"Disable sprite limit", &SMSSpriteLimitDisable, ConfigCheckKind::Flag},
+    {"Disable FM unit (YM2413)", &SmsFmUnitState, ConfigCheckKind::FmUnit},
+    {"Disable BIOS", &SMSBIOSDisable, ConfigCheckKind::Flag},
 };
 const ConfigTextField kGenesisTexts[] = {
     {"SRM Files", SRMFiles, Chooser::Folder, "Select SRM File Folder", "SRM Files", "*.srm"},
@@ -38,8 +38,8 @@ const ConfigTextField kGenesisTexts[] = {
     {"Genesis BIOS", GenesisBIOS, Chooser::File, "Load Genesis Security BIOS", "Genesis BIOS", "*.bin"},
 };
 const ConfigCheckField kGenesisChecks[] = {
-    {"Fix header checksums", &AutoChecksums, ConfigCheckKind::Flag, true},
-    {"Disable save memory", &SramDisabled, ConfigCheckKind::Flag, false},
+    {"Fix header checksums", &AutoChecksums, ConfigCheckKind::Flag},
+    {"Disable save memory", &SramDisabled, ConfigCheckKind::Flag},
 };
 const ConfigTextField kSegaCdTexts[] = {
     {"USA BIOS", SCDUSABIOS, Chooser::File, "Load SegaCD USA BIOS", "SegaCD USA BIOS", "*.bin"},
@@ -110,8 +110,8 @@ bool TextPageProc(int pageIndex, ConfigPageEvent event, int control, ConfigPageC
         StoreChecks(page, controls);
         return false;
     case ConfigPageEvent::Browse: return Browse(page, control, controls);
-    case ConfigPageEvent::Check:
-        return control >= 0 && control < page.CheckCount && page.Checks[control].MarksChanged;
+    case ConfigPageEvent::Edit: return control >= 0 && control < page.TextCount;
+    case ConfigPageEvent::Check: return control >= 0 && control < page.CheckCount;
     default: return false;
     }
 }
@@ -143,6 +143,7 @@ const char* const ConfigReadAheadLabels[kConfigReadAheadChoices] = {"1x", "2x", 
 const char* const ConfigNamingLabels[2] = {"Per Game", "Per BIOS"};
 const char* const ConfigPortLabels[kConfigPortRows] = {"Port 1", "Port 1b", "Port 1c", "Port 1d",
                                                        "Port 2", "Port 2b", "Port 2c", "Port 2d"};
+const char* const ConfigMultitapNote = "Multitap ports are not emulated";
 const char* const ConfigTypeLabels[3] = {"None", "3 Button Pad", "6 Button Pad"};
 
 const ConfigPageLayout ConfigPageLayouts[kConfigPageCount] = {

@@ -27,7 +27,6 @@ struct ConfigCheckField {
     const char* Label;
     uint8_t* Setting;
     ConfigCheckKind Kind;
-    bool MarksChanged; // a click enables Apply
 };
 
 constexpr int kConfigPageCount = 4;
@@ -49,6 +48,8 @@ extern const ConfigPageLayout ConfigPageLayouts[kConfigPageCount];
 extern const char* const ConfigReadAheadLabels[kConfigReadAheadChoices]; // "1x" ... "8x"
 extern const char* const ConfigNamingLabels[2];                          // per game, per BIOS
 extern const char* const ConfigPortLabels[kConfigPortRows];
+// Why the rows of ports 1b-1d and 2b-2d are disabled.
+extern const char* const ConfigMultitapNote;
 extern const char* const ConfigTypeLabels[3]; // "None", "3 Button Pad", "6 Button Pad"
 
 // What a page's controls show. List and choice positions are -1 when nothing is selected.
@@ -65,13 +66,15 @@ enum class ConfigPageEvent : uint8_t {
     Open,    // fill the controls from the settings
     Apply,   // store the controls into the settings (OK and Apply, to every page that was opened)
     Browse,  // control: the text field whose browse button was clicked
+    Edit,    // control: the text field the user typed into
     Check,   // control: the check box clicked
     Choice,  // a read-ahead or naming choice was made
     Select,  // control: the port row whose type or device list changed
     Capture, // control: the port row whose capture button was clicked
     Other,   // activation, leaving, cancel: nothing is stored
 };
-// Each returns true when the event marks the sheet changed (enabling Apply).
+// Each returns true when the event marks the sheet changed (enabling Apply): any edit of a control, and
+// a browse that chose something.
 bool ConfigSmsPageProc(ConfigPageEvent event, int control, ConfigPageControls& controls);
 bool ConfigGenesisPageProc(ConfigPageEvent event, int control, ConfigPageControls& controls);
 bool ConfigSegaCdPageProc(ConfigPageEvent event, int control, ConfigPageControls& controls);

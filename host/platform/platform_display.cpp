@@ -3,6 +3,7 @@
 // Full screen covers the desktop at its own size and scales the picture, aspect kept, on black: a Linux
 // desktop cannot switch its display mode for us.
 #include <QMenuBar>
+#include <QScreen>
 
 #include "common/machine_types.h"
 #include "host/platform/platform.h"
@@ -15,6 +16,7 @@ namespace {
 
 uint8_t SurfaceFormatWanted = static_cast<uint8_t>(SurfaceFormat::Rgb565);
 bool SurfaceLocked = false;
+QPoint WindowedPlace; // the client area's place before full screen
 
 bool Open(int width, int height, bool fullScreen, uint8_t* format) {
     PlatformMainWindow* window = PlatformWindowObject;
@@ -25,16 +27,27 @@ bool Open(int width, int height, bool fullScreen, uint8_t* format) {
     PlatformBackSurface.fill(0);
     *format = static_cast<uint8_t>(rgb555 ? SurfaceFormat::Rgb555 : SurfaceFormat::Rgb565);
     if (fullScreen) {
+        const bool wasWindowed = !window->isFullScreen();
+        if (wasWindowed) WindowedPlace = window->geometry().topLeft();
         window->menuBar()->hide();
         window->setMinimumSize(0, 0);
         window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         window->Picture->setMinimumSize(0, 0);
         window->Picture->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // A window manager covers the screen with a full-screen window; without one nobody does, so the
+        // window asks for the screen's geometry itself, before it goes full screen (asked for during
+        // full screen, a window manager would place it as a framed window).
+        const QScreen* screen = window->screen();
+        if (wasWindowed && screen) window->setGeometry(screen->geometry());
         window->showFullScreen();
     } else {
         window->menuBar()->show();
-        if (window->isFullScreen()) window->showNormal();
+        const bool wasFullScreen = window->isFullScreen();
+        if (wasFullScreen) window->showNormal();
         PlatformWindow.SetClientSize(width, height);
+        // The window goes back where it was (a window manager put it at the screen's corner when the
+        // window asked for the screen's geometry).
+        if (wasFullScreen) window->setGeometry(QRect(WindowedPlace, window->size()));
         window->show();
     }
     return true;

@@ -92,6 +92,8 @@ QWidget* PlatformPropertySheet::BuildTextPage(int page) {
         widgets.Texts[i]->setMaxLength(kSettingPathSize - 1);
         widgets.Texts[i]->setMinimumWidth(320);
         grid->addWidget(widgets.Texts[i], i, 1);
+        connect(widgets.Texts[i], &QLineEdit::textEdited, this,
+                [this, page, i] { Send(page, ConfigPageEvent::Edit, i); });
         widgets.Browse[i] = new QPushButton(QStringLiteral("Browse..."));
         grid->addWidget(widgets.Browse[i], i, 2);
         connect(widgets.Browse[i], &QPushButton::clicked, this,
@@ -148,8 +150,10 @@ QWidget* PlatformPropertySheet::BuildControllersPage() {
         const bool enabled = RowEnabled(row);
         for (QWidget* control :
              {static_cast<QWidget*>(label), static_cast<QWidget*>(widgets.Types[row]),
-              static_cast<QWidget*>(widgets.Devices[row]), static_cast<QWidget*>(widgets.Capture[row])})
+              static_cast<QWidget*>(widgets.Devices[row]), static_cast<QWidget*>(widgets.Capture[row])}) {
             control->setEnabled(enabled);
+            if (!enabled) control->setToolTip(QString::fromUtf8(ConfigMultitapNote));
+        }
         auto select = [this, row] { Send(kControllersPage, ConfigPageEvent::Select, row); };
         connect(widgets.Types[row], &QComboBox::currentIndexChanged, this, select);
         connect(widgets.Devices[row], &QComboBox::currentIndexChanged, this, select);
@@ -196,8 +200,11 @@ void PlatformPropertySheet::ReadWidgets(int page) {
 void PlatformPropertySheet::WriteWidgets(int page) {
     const PageWidgets& widgets = widgets_[page];
     const ConfigPageControls& controls = controls_[page];
-    for (int i = 0; i < kConfigMaxTexts; ++i)
-        if (widgets.Texts[i]) widgets.Texts[i]->setText(QString::fromUtf8(controls.Texts[i]));
+    for (int i = 0; i < kConfigMaxTexts; ++i) {
+        // Only a text that changed is set: setting it moves the cursor of a field being edited.
+        const QString text = QString::fromUtf8(controls.Texts[i]);
+        if (widgets.Texts[i] && widgets.Texts[i]->text() != text) widgets.Texts[i]->setText(text);
+    }
     for (int i = 0; i < kConfigMaxChecks; ++i)
         if (widgets.Checks[i]) widgets.Checks[i]->setChecked(controls.Checks[i]);
     auto choose = [](QButtonGroup* group, int id) {

@@ -15,8 +15,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <vector>
 
+#include "host/app_main.h"
 #include "host/app_window.h"
 #include "host/platform/platform_internal.h"
 
@@ -27,6 +29,68 @@ PlatformMainWindow* PlatformWindowObject = nullptr;
 namespace {
 
 PlatformMainWindow* PendingDelete = nullptr;
+
+// How often a nested event loop (a dialog, a menu, a capture window) looks whether a signal asked the
+// program to end.
+constexpr int kSignalPollMilliseconds = 100;
+QTimer* SignalPoll = nullptr;
+QObject* FocusReturn = nullptr;
+
+// A signal came while something waits for the user: every open menu and capture window is closed and
+// every modal dialog cancelled, innermost first, so that the commands that opened them return and the
+// main loop runs the shutdown. A message box closed so is not lost: its text goes to the error output.
+void EndModalWindowsOnSignal() {
+    if (!AppQuitSignalled()) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != PlatformWindowObject && window->isVisible() && !qobject_cast<QDialog*>(window))
+            window->close();
+    for (int open = 0; open < 64; ++open) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog) {
+            modal->hide();
+            continue;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            std::fprintf(stderr, "%s: %s\n", box->windowTitle().toLocal8Bit().constData(),
+                         box->text().toLocal8Bit().constData());
+        dialog->reject();
+        // The about box and the Game Genie dialog refuse a plain cancel; they end without their OK.
+        if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+    }
+}
+
+// Without a window manager nobody gives the keyboard focus back when a window goes: X hands it to the
+// root window and every key is lost until the user clicks. When a dialog or a capture window hides,
+// the focus goes to the innermost modal dialog still open, else to the main window.
+void ReturnFocus() {
+    QWidget* target = QApplication::activeModalWidget();
+    if (!target) target = PlatformWindowObject;
+    if (!target || !target->isVisible() || target->isMinimized()) return;
+    target->raise();
+    target->activateWindow();
+    if (target == PlatformWindowObject) target->setFocus(Qt::OtherFocusReason);
+}
+
+class FocusReturnFilter : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            auto* widget = qobject_cast<QWidget*>(target);
+            if (widget && widget->isWindow() && widget != PlatformWindowObject) {
+                const Qt::WindowType type = widget->windowType();
+                // After the hide is done, and after the command that showed the window had its turn.
+                if (type == Qt::Dialog || type == Qt::Tool || type == Qt::Window)
+                    QTimer::singleShot(0, this, ReturnFocus);
+            }
+        }
+        return false;
+    }
+};
 
 // Accelerator keys by PC virtual-key code; 0 for keys that no accelerator uses.
 int VirtualKeyFromQt(int key) {
@@ -39,6 +103,15 @@ int VirtualKeyFromQt(int key) {
     case Qt::Key_Escape: return 0x1B;
     default: return 0;
     }
+}
+
+bool OpensMenu(const QKeyEvent& event) {
+    if (event.modifiers() != Qt::AltModifier) return false;
+    const int key = VirtualKeyFromQt(event.key());
+    if (key < 'A' || key > 'Z') return false;
+    for (const AppAccelerator& a : AppAccelerators)
+        if (a.Key == key && a.Modifiers == kAppKeyAlt) return false;
+    return true;
 }
 
 int ModifiersFromQt(const QKeyEvent& event) {
@@ -80,12 +153,11 @@ int BuildMenu(PlatformMainWindow* window, QWidget* parent, const AppMenuEntry* m
             auto* m = qobject_cast<QMenu*>(parent);
             if (!m) break;
             QAction* action = m->addAction(text);
-            action->setCheckable(true);
-            action->setChecked(false);
+            action->setCheckable(entry.Checkable);
             const int command = entry.Command;
             QObject::connect(action, &QAction::triggered, window, [window, command, action] {
                 // Check marks are the host's: a click only sends the command.
-                action->setChecked(!action->isChecked());
+                if (action->isCheckable()) action->setChecked(!action->isChecked());
                 window->Procedure(AppMessage::Command, command, 0);
             });
             window->Actions[command] = action;
@@ -260,7 +332,14 @@ bool PlatformMainWindow::event(QEvent* event) {
         if (pressed) AppTranslateAccelerator(VirtualKeyFromQt(key->key()), ModifiersFromQt(*key), scanCode);
         return true; // Tab and the other keys never move the focus
     }
-    case QEvent::ShortcutOverride: event->accept(); return true;
+    case QEvent::ShortcutOverride:
+        // Every key is the program's, except Alt with a letter that no accelerator takes: that opens a
+        // menu by its mnemonic.
+        if (OpensMenu(*static_cast<QKeyEvent*>(event)))
+            event->ignore();
+        else
+            event->accept();
+        return true;
     case QEvent::WindowDeactivate:
     case QEvent::FocusOut: PlatformInputFocusLost(); break;
     case QEvent::WindowActivate: Procedure(AppMessage::Activate, 1, 0); break;
@@ -341,9 +420,22 @@ void PlatformInstallWindow() {
     PlatformWindow.About = About;
     PlatformWindow.PatchDialog = PlatformShowPatchDialog;
     PlatformWindow.SetMenuText = SetMenuText;
+    if (!SignalPoll) {
+        SignalPoll = new QTimer(qApp);
+        QObject::connect(SignalPoll, &QTimer::timeout, EndModalWindowsOnSignal);
+        SignalPoll->start(kSignalPollMilliseconds);
+    }
+    if (!FocusReturn) {
+        FocusReturn = new FocusReturnFilter(qApp);
+        qApp->installEventFilter(FocusReturn);
+    }
 }
 
 void PlatformUninstallWindow() {
+    delete SignalPoll;
+    SignalPoll = nullptr;
+    delete FocusReturn; // its destruction removes the filter
+    FocusReturn = nullptr;
     if (PlatformWindowObject) {
         delete PlatformWindowObject;
         PlatformWindowObject = nullptr;

@@ -167,8 +167,10 @@ TEST_F(ConsoleTest, TheDriveMenuListsTheDrivesAndSelectsOne) {
     std::strcpy(AspiDriveList[0], "X:X:X None");
     std::strcpy(AspiDriveList[1], "1:2:0 MAKER    CD-ROM DRIVE     1.00");
     AspiDriveCount = 2;
+    FakePlatform.MenuTexts.clear();
     AppBuildDriveMenu();
-    EXPECT_EQ(FakePlatform.MenuTexts[kCmdDriveFirst], "X:X:X None");
+    // The no-drive item keeps the menu's own "None"; the list's entry text is only what is stored.
+    EXPECT_EQ(FakePlatform.MenuTexts.count(kCmdDriveFirst), 0u);
     EXPECT_EQ(FakePlatform.MenuTexts[kCmdDriveFirst + 1], "1:2:0 MAKER    CD-ROM DRIVE     1.00");
     EXPECT_EQ(FakePlatform.MenuTexts[kCmdDriveFirst + 2], "") << "hidden";
     Command(kCmdDriveFirst + 1);
@@ -179,6 +181,8 @@ TEST_F(ConsoleTest, TheDriveMenuListsTheDrivesAndSelectsOne) {
     EXPECT_EQ(AspiSelectedDrive.Target, 2);
     Command(kCmdDriveFirst + 5); // no such drive: nothing changes
     EXPECT_STREQ(DefaultDrive, AspiDriveList[1]);
+    Command(kCmdDriveFirst);
+    EXPECT_STREQ(DefaultDrive, "X:X:X None");
     // The setting matches its entry whatever the letter case.
     std::strcpy(DefaultDrive, "x:x:x none");
     AppCheckDriveMenu();

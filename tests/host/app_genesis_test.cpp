@@ -17,6 +17,7 @@
 #include "host/app_window.h"
 #include "host/audio_output.h"
 #include "platform_fake.h"
+#include "save_memory_cartridge.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ bool ChooseTheFile(const char*, const char*, const char*, char* path, size_t siz
     if (ChosenFile.size() + 1 > size) return false;
     std::snprintf(path, size, "%s", ChosenFile.c_str());
     return true;
-}
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 class GenesisGameTest : public testing::Test {
@@ -76,26 +72,14 @@ TEST_F(GenesisGameTest, TheVdpTestCartridgeShowsItsMenu) {
 }
 
 TEST_F(GenesisGameTest, AGameThatWritesItsSaveMemoryLeavesItsFileOnExit) {
-    std::ifstream program(std::string(TALO_PROGRAM_DIR) + "/cart_sram.bin", std::ios::binary);
-    std::vector<uint8_t> code(std::istreambuf_iterator<char>(program), {});
-    if (code.empty()) GTEST_SKIP() << "test programs not assembled";
-    std::vector<uint8_t> image(0x10000, 0xFF);
-    std::copy(code.begin(), code.end(), image.begin());
-    // Eight bytes from 0x11 on, every second address from 0x200001: the odd bytes of the save memory.
-    image[0x206] = 0;
-    image[0x207] = 8;
-    image[0x208] = 0x11;
     const std::filesystem::path file = folder / "savegame.bin";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+    if (!WriteSaveMemoryCartridge(file)) GTEST_SKIP() << "test programs not assembled";
     Load(file);
     ASSERT_EQ(CurrentMachine, MachineKind::Genesis);
     for (int frames = 0; frames < 60;)
         frames += host.PlayOneSegment();
     AppShutdown();
-    const std::vector<uint8_t> saved = ReadFile(folder / "savegame.srm");
-    ASSERT_GE(saved.size(), 16u);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(saved[static_cast<size_t>(1 + 2 * i)], static_cast<uint8_t>(0x11 + 0x35 * i)) << i;
+    ExpectTheGamesSaveMemory(folder / "savegame.srm");
 }
 
 TEST_F(GenesisGameTest, QuickSaveAndLoadUseTheGamesSlotFile) {

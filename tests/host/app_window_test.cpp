@@ -1,7 +1,9 @@
 // The window procedure: commands by machine state, accelerators, modal guards, title and check marks.
+#include <cctype>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 
 #include "common/shared_state.h"
 #include "host/app_display.h"
@@ -30,6 +32,60 @@ TEST_F(WindowTest, ThereAreThirtySixDistinctAcceleratorsEachWithAKnownCommand) {
         EXPECT_LE(a.Command, 40095);
     }
     EXPECT_EQ(keys.size(), 36u);
+}
+
+TEST_F(WindowTest, OnlyTheItemsThatGetACheckMarkShowACheckBox) {
+    FakePlatform.Checks.clear();
+    AppCheckAllMenus();
+    std::set<int> marked, checkable;
+    for (const auto& [command, checked] : FakePlatform.Checks)
+        marked.insert(command);
+    for (int i = 0; i < AppMenuEntryCount; ++i)
+        if (AppMenuDescription[i].Kind == AppMenuKind::Item && AppMenuDescription[i].Checkable)
+            checkable.insert(AppMenuDescription[i].Command);
+    EXPECT_EQ(checkable, marked);
+    EXPECT_EQ(checkable.count(kCmdExit), 0u);
+}
+
+// The mnemonic of a menu text: the character after a single '&' ("&&" shows one '&'), upper case.
+char Mnemonic(const std::string& text, int* marks) {
+    char mnemonic = 0;
+    *marks = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') {
+            mnemonic = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+            ++*marks;
+        }
+        ++i;
+    }
+    return mnemonic;
+}
+
+// Checks the menu that starts at entry at; returns the entry after its end.
+int CheckMnemonics(int at, const std::set<char>& reserved) {
+    std::set<char> used;
+    while (at < AppMenuEntryCount) {
+        const AppMenuEntry& entry = AppMenuDescription[at++];
+        if (entry.Kind == AppMenuKind::End) return at;
+        if (entry.Kind == AppMenuKind::Separator) continue;
+        if (std::string(entry.Text) == "-") continue; // a drive's place, named after the drive
+        int marks = 0;
+        const char mnemonic = Mnemonic(entry.Text, &marks);
+        EXPECT_EQ(marks, 1) << entry.Text;
+        EXPECT_TRUE(used.insert(mnemonic).second) << entry.Text << ": " << mnemonic << " twice in one menu";
+        EXPECT_EQ(reserved.count(mnemonic), 0u) << entry.Text << ": Alt+" << mnemonic << " is an accelerator";
+        if (entry.Kind == AppMenuKind::Popup) at = CheckMnemonics(at, {});
+    }
+    return at;
+}
+
+TEST_F(WindowTest, EveryMenuAndItemHasItsOwnMnemonicAndNoMenuTakesAnAcceleratorsAltKey) {
+    std::set<char> altKeys;
+    for (const AppAccelerator& a : AppAccelerators)
+        if (a.Modifiers == kAppKeyAlt) altKeys.insert(static_cast<char>(a.Key));
+    EXPECT_EQ(altKeys, (std::set<char>{'G', '1', '2', '3', '4'}));
+    EXPECT_EQ(CheckMnemonics(0, altKeys), AppMenuEntryCount);
 }
 
 TEST_F(WindowTest, StateSlotKeysWrapBothWays) {

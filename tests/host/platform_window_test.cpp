@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -20,6 +22,12 @@
 #include "host/platform/platform_internal.h"
 #include "media/zip_reader.h"
 #include "platform_qt.h"
+
+// Qt's own path of a key press through the shortcuts (menu mnemonics among them): true when a shortcut
+// took the key.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
 
 namespace {
 
@@ -80,6 +88,14 @@ TEST_F(PlatformWindowTest, CheckMarksAndDisabledItemsShowInTheMenus) {
     EXPECT_FALSE(window->Actions.at(kCmdLoadSegaCd)->isEnabled());
     PlatformWindow.SetMenuEnabled(kCmdLoadSegaCd, true);
     EXPECT_TRUE(window->Actions.at(kCmdLoadGenesis)->isEnabled());
+    // Only the items that get a check mark show a check box.
+    for (int command : {kCmdLoadGenesis, kCmdExit, kCmdAbout, kCmdConfiguration})
+        EXPECT_FALSE(window->Actions.at(command)->isCheckable()) << command;
+    for (int command : {kCmdRenderTv, kCmdStateSlotFirst, kCmdDriveFirst, kCmdAlternateTiming})
+        EXPECT_TRUE(window->Actions.at(command)->isCheckable()) << command;
+    EXPECT_EQ(window->menuBar()->actions()[0]->text(), QStringLiteral("&File"));
+    AppBuildDriveMenu();
+    EXPECT_EQ(window->Actions.at(kCmdDriveFirst)->text(), QStringLiteral("&None"));
     // The drive menu's items carry the drives' names; unused ones are hidden.
     PlatformWindow.SetMenuText(kCmdDriveFirst + 1, "0:1:0 R&D CD");
     EXPECT_EQ(window->Actions.at(kCmdDriveFirst + 1)->text(), QStringLiteral("0:1:0 R&&D CD"));
@@ -92,6 +108,41 @@ TEST_F(PlatformWindowTest, CheckMarksAndDisabledItemsShowInTheMenus) {
     window->Procedure = AppWindowProc;
     EXPECT_EQ(Commands, std::vector<int>{kCmdRenderTv});
     EXPECT_FALSE(window->Actions.at(kCmdRenderTv)->isChecked());
+}
+
+TEST_F(PlatformWindowTest, AltWithAMenusLetterOpensItAndAltGStaysTheGameGenie) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    window->activateWindow();
+    window->setFocus();
+    PlatformWindow.PumpMessages();
+    ASSERT_EQ(QApplication::focusWidget(), window);
+    QMenu* file = window->menuBar()->actions()[0]->menu();
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(window, 0, Qt::Key_F, Qt::AltModifier, QStringLiteral("f")));
+    PlatformWindow.PumpMessages();
+    EXPECT_TRUE(file->isVisible()) << "Alt+F opens File";
+    file->close();
+    PlatformWindow.PumpMessages();
+    // An accelerator's key is never a menu's: the window takes it.
+    EXPECT_FALSE(qt_sendShortcutOverrideEvent(window, 0, Qt::Key_G, Qt::AltModifier, QStringLiteral("g")));
+    EXPECT_FALSE(qt_sendShortcutOverrideEvent(window, 0, Qt::Key_F, Qt::ControlModifier, QString()));
+}
+
+TEST_F(PlatformWindowTest, TheMainWindowHasTheFocusBackWhenADialogCloses) {
+    PlatformMainWindow* window = PlatformWindowObject;
+    window->activateWindow();
+    PlatformWindow.PumpMessages();
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    QWidget* shown = nullptr;
+    QTimer::singleShot(50, [&shown] {
+        shown = QApplication::activeModalWidget();
+        if (shown) shown->close();
+    });
+    PlatformWindow.MessageBox("text", "caption", true, false);
+    ASSERT_NE(shown, nullptr);
+    for (int i = 0; i < 5; ++i)
+        PlatformWindow.PumpMessages();
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_EQ(QApplication::focusWidget(), window);
 }
 
 Qt::Key QtKeyOf(int virtualKey) {
@@ -172,10 +223,12 @@ TEST_F(PlatformWindowTest, FullScreenHidesTheMenuAndWindowedBringsItBack) {
     ASSERT_EQ(DisplayOpenFullScreen(), 1);
     EXPECT_EQ(FullScreen, 1);
     EXPECT_FALSE(window->menuBar()->isVisible());
+    EXPECT_EQ(window->geometry(), window->screen()->geometry());
     DisplayClose();
     ASSERT_EQ(DisplayOpenWindowed(), 1);
     EXPECT_EQ(FullScreen, 0);
     EXPECT_TRUE(window->menuBar()->isVisible());
+    EXPECT_EQ(window->Picture->size(), QSize(320, 240));
 }
 
 TEST_F(PlatformWindowTest, TheSoundBufferPlaysAndItsCursorsMove) {

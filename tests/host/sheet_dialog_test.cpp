@@ -82,12 +82,11 @@ TEST_F(SheetDialogTest, ApplyStoresOnlyThePagesThatWereShown) {
     PlatformPropertySheet sheet(nullptr);
     EXPECT_TRUE(sheet.PageOpened(0));
     EXPECT_FALSE(sheet.PageOpened(2));
-    sheet.Check(0, 1)->click(); // a page-1 switch stores on OK but leaves Apply off
-    EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+    sheet.Check(0, 1)->click();
+    EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
     sheet.Pages()->setCurrentIndex(1);
     sheet.Text(1, 0)->setText("/saves/srm");
-    sheet.Check(1, 0)->click(); // the checksum switch enables Apply
-    EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
+    sheet.Check(1, 0)->click();
     sheet.ApplyButton()->click();
     EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
     EXPECT_STREQ(SRMFiles, "/saves/srm");
@@ -109,6 +108,35 @@ TEST_F(SheetDialogTest, ApplyStoresOnlyThePagesThatWereShown) {
     EXPECT_EQ(CDReadAhead, 8u);
     EXPECT_EQ(BRMPerGame, 0);
     EXPECT_EQ(Joystick2Type, 7);
+}
+
+TEST_F(SheetDialogTest, TypingInAFieldEnablesApplyAndApplyGreysItAgain) {
+    std::strcpy(SMSUSABIOS, "/bios/usa.sms");
+    PlatformPropertySheet sheet(nullptr);
+    QLineEdit* field = sheet.Text(0, 0);
+    EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+    field->setCursorPosition(0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(field, &press);
+    EXPECT_EQ(field->text(), "x/bios/usa.sms");
+    EXPECT_EQ(field->cursorPosition(), 1) << "the cursor stays where the user types";
+    EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
+    sheet.ApplyButton()->click();
+    EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+    EXPECT_STREQ(SMSUSABIOS, "x/bios/usa.sms");
+}
+
+TEST_F(SheetDialogTest, TheDisabledMultitapRowsSayWhy) {
+    PlatformPropertySheet sheet(nullptr);
+    for (int row = 0; row < kConfigPortRows; ++row) {
+        const bool multitap = row != 0 && row != 4;
+        for (QWidget* control :
+             {static_cast<QWidget*>(sheet.TypeList(row)), static_cast<QWidget*>(sheet.DeviceList(row)),
+              static_cast<QWidget*>(sheet.CaptureButton(row))}) {
+            EXPECT_EQ(control->isEnabled(), !multitap) << row;
+            EXPECT_EQ(control->toolTip(), multitap ? "Multitap ports are not emulated" : "") << row;
+        }
+    }
 }
 
 TEST_F(SheetDialogTest, TheCaptureWindowTakesItsKeyEventsUnderTheModalSheet) {

@@ -123,11 +123,15 @@ TEST_F(SheetPagesTest, TextFieldsShowTheirSettingsAndStoreAtMost259Bytes) {
     EXPECT_STREQ(SMSEURBIOS, "/bios/eur.sms");
 }
 
-TEST_F(SheetPagesTest, OnlyTheChecksumSwitchChoicesAndListsMarkTheSheetChanged) {
+TEST_F(SheetPagesTest, EveryEditedControlMarksTheSheetChanged) {
     for (int check = 0; check < 4; ++check)
-        EXPECT_FALSE(ConfigSmsPageProc(ConfigPageEvent::Check, check, controls_));
+        EXPECT_TRUE(ConfigSmsPageProc(ConfigPageEvent::Check, check, controls_)) << check;
     EXPECT_TRUE(ConfigGenesisPageProc(ConfigPageEvent::Check, 0, controls_));
-    EXPECT_FALSE(ConfigGenesisPageProc(ConfigPageEvent::Check, 1, controls_));
+    EXPECT_TRUE(ConfigGenesisPageProc(ConfigPageEvent::Check, 1, controls_));
+    EXPECT_FALSE(ConfigGenesisPageProc(ConfigPageEvent::Check, 2, controls_)) << "no such switch";
+    EXPECT_TRUE(ConfigSmsPageProc(ConfigPageEvent::Edit, 5, controls_));
+    EXPECT_TRUE(ConfigSegaCdPageProc(ConfigPageEvent::Edit, 0, controls_));
+    EXPECT_FALSE(ConfigGenesisPageProc(ConfigPageEvent::Edit, 4, controls_)) << "no such field";
     EXPECT_TRUE(ConfigSegaCdPageProc(ConfigPageEvent::Choice, 0, controls_));
     EXPECT_TRUE(ConfigControllersPageProc(ConfigPageEvent::Select, 4, controls_));
     EXPECT_FALSE(ConfigGenesisPageProc(ConfigPageEvent::Other, 0, controls_));
