@@ -89,6 +89,19 @@ bool MeasureImage(ImageSource& source) {
     return false;
 }
 
+// An archive in which no search found a member: a good archive without one, or no archive at all.
+void RefuseArchive(const char* noMemberText) {
+    const char* name = WholeFileBaseName(LoadFilePath);
+    switch (ZipFoundEntry.Archive) {
+    case ZipArchiveState::Read: HostMessageBox("ROM not found", noMemberText); return;
+    case ZipArchiveState::NotOpened: Refuse("ROM not found", "The file %s cannot be opened.", name); return;
+    case ZipArchiveState::NoBuffer: Refuse("ROM not found", "The archive %s cannot be read.", name); return;
+    case ZipArchiveState::NoEndRecord:
+    case ZipArchiveState::Damaged: break;
+    }
+    Refuse("ROM not found", "The archive %s is damaged or is not a ZIP archive.", name);
+}
+
 // The whole image (already measured) into data; false with a message when it cannot be had whole.
 bool ReadImage(const ImageSource& source, std::vector<uint8_t>& data) {
     if (source.length == 0) {
@@ -142,8 +155,8 @@ constexpr uint8_t kCountryOrders[6][3] = {
 } // namespace
 
 int RomOpenGenesisDialog() {
-    return OpenDialog("Load Genesis ROM", "Genesis ROMS (BIN, SMD, ZIP)", "*.bin;*.smd;*.zip",
-                      LastGenesisROM);
+    return OpenDialog("Load Genesis ROM", "Genesis ROMS (BIN, SMD, MD, GEN, ZIP)",
+                      "*.bin;*.smd;*.md;*.gen;*.zip", LastGenesisROM);
 }
 
 int RomOpenSmsDialog(uint8_t model) {
@@ -272,10 +285,15 @@ void RomLoadGenesis() {
     SetNoName();
     ImageSource source;
     source.zip = HasExtension(LoadFilePath, ".zip");
-    if (source.zip && !ZipFindByExtension(".smd", LoadFilePath, source.member) &&
-        !ZipFindByExtension(".bin", LoadFilePath, source.member)) {
-        HostMessageBox("ROM not found", "ZIP file does not contain a BIN or SMD file.");
-        return;
+    if (source.zip) {
+        // ".md" and ".gen" are common names of raw images, taken as ".bin" is.
+        bool found = false;
+        for (const char* extension : {".smd", ".bin", ".md", ".gen"})
+            if (!found) found = ZipFindByExtension(extension, LoadFilePath, source.member) != 0;
+        if (!found) {
+            RefuseArchive("ZIP file does not contain a BIN or SMD file.");
+            return;
+        }
     }
     if (!MeasureImage(source)) return;
     if (source.length > kGenesisMaxImage) {
@@ -345,7 +363,7 @@ bool RomLoadSmsImage(uint8_t& country) {
             }
         }
         if (!found) {
-            HostMessageBox("ROM not found", "ZIP file does not contain an SMS or GG file.");
+            RefuseArchive("ZIP file does not contain an SMS or GG file.");
             return false;
         }
     } else if (HasExtension(LoadFilePath, ".gg")) {
