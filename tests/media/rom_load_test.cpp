@@ -437,20 +437,25 @@ TEST_F(MediaLoadTest, SegaCdImagesByWhereSegaStands) {
     RomSegaCdImageKind kind = RomSegaCdImageKind::CueSheet;
     EXPECT_FALSE(RomChooseSegaCdImage(kind)) << "cancelled";
     chosenPath = Path("b.bin");
+    std::snprintf(LastSegaCDImage, sizeof LastSegaCDImage, "%s", "old/*");
     ASSERT_TRUE(RomChooseSegaCdImage(kind));
     EXPECT_EQ(kind, RomSegaCdImageKind::Image2352);
-    EXPECT_EQ(std::string(LastSegaCDImage), chosenPath);
+    EXPECT_STREQ(LastSegaCDImage, "old/*") << "taken only when the disc side accepts the file";
     EXPECT_EQ(std::string(LoadFilePath), chosenPath);
 }
 
-TEST_F(MediaLoadTest, OpenDialogKeepsTheSettingOnCancel) {
+// The setting takes the chosen path only when the file is accepted: until then it names the running
+// game's files.
+TEST_F(MediaLoadTest, OpenDialogLeavesTheSettingToTheAcceptedFile) {
     std::snprintf(LastGenesisROM, sizeof LastGenesisROM, "%s", "old/*");
     EXPECT_EQ(RomOpenGenesisDialog(), 0);
     EXPECT_STREQ(LastGenesisROM, "old/*");
     chosenPath = "/games/x.smd";
     EXPECT_EQ(RomOpenGenesisDialog(), 1);
-    EXPECT_STREQ(LastGenesisROM, "/games/x.smd");
+    EXPECT_STREQ(LastGenesisROM, "old/*");
     EXPECT_STREQ(LoadFilePath, "/games/x.smd");
+    RomKeepChosenPath(LastGenesisROM);
+    EXPECT_STREQ(LastGenesisROM, "/games/x.smd");
 }
 
 } // namespace
