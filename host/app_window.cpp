@@ -274,7 +274,7 @@ void LoadSmsCommand(uint8_t model) {
             if (Running(MachineKind::MasterSystem)) {
                 RomInstallSms(file);
                 std::snprintf(AppSmsImagePath, sizeof AppSmsImagePath, "%s", LoadFilePath);
-                SmsHardReset();
+                AppHardReset();
                 ShowMessage(SmsCurrentModel == SmsModel::GameGear ? "GameGear Startup"
                                                                   : "Master System Startup");
             }

@@ -311,14 +311,15 @@ TEST_F(RefusedLoadTest, ARunningSegaCdKeepsItsDiscAfterEveryRefusedFileAndACance
 }
 
 // An accepted file stops the old game (its shutdown, its save memory kept), then the new one starts with
-// its startup message, and its path becomes the chooser's setting.
+// the machine's hard reset and its startup message, and its path becomes the chooser's setting.
 TEST_F(RefusedLoadTest, AnAcceptedFileStopsTheOldGameThenStartsTheNew) {
     Start(Game::Genesis);
     Messages.clear();
     WriteFile(folder / "next.sms", SmsCounter());
     Load(kCmdLoadMasterSystem, folder / "next.sms");
     ASSERT_EQ(CurrentMachine, MachineKind::MasterSystem);
-    EXPECT_EQ(Messages, (std::vector<std::string>{"Genesis Shutdown", "Master System Startup"}));
+    EXPECT_EQ(Messages,
+              (std::vector<std::string>{"Genesis Shutdown", "Hard Reset", "Master System Startup"}));
     EXPECT_EQ(std::string(LastSMSROM), (folder / "next.sms").string());
     EXPECT_EQ(std::string(LastGenesisROM), (folder / "run.bin").string());
     EXPECT_NE(FakePlatform.Title.find("- Master System - next"), std::string::npos) << FakePlatform.Title;
@@ -326,7 +327,8 @@ TEST_F(RefusedLoadTest, AnAcceptedFileStopsTheOldGameThenStartsTheNew) {
     Messages.clear();
     WriteFile(folder / "next.gg", SmsCounter());
     Load(kCmdLoadGameGear, folder / "next.gg");
-    EXPECT_EQ(Messages, (std::vector<std::string>{"Master System Shutdown", "GameGear Startup"}));
+    EXPECT_EQ(Messages,
+              (std::vector<std::string>{"Master System Shutdown", "Hard Reset", "GameGear Startup"}));
     EXPECT_EQ(std::string(LastGGROM), (folder / "next.gg").string());
 }
 
