@@ -127,7 +127,12 @@ void StateCommand(uint8_t slot, bool save, bool guarded) {
         if (guarded) AppLeaveModal();
         return;
     }
-    if (AppEnterModal()) NotImplemented(kNoStates);
+    if (AppEnterModal()) {
+        if (Running(MachineKind::None))
+            PlatformWindow.MessageBox("No game is running.", "Save States", true, false);
+        else
+            NotImplemented(kNoStates);
+    }
     AppLeaveModal();
 }
 

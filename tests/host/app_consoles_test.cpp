@@ -101,7 +101,7 @@ TEST_F(ConsoleTest, TheSegaCdWithoutABiosShowsTheBoxAndRunsIdle) {
     AppTranslateAccelerator('B', kAppKeyControl, 0);
     ASSERT_EQ(CurrentMachine, MachineKind::SegaCd);
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0], "BIOS Not Found|Please configure USA BIOS in OPTIONS->SET CONFIG->SEGA CD");
+    EXPECT_EQ(Boxes[0], "BIOS Not Found|Please configure USA BIOS in Options > Configuration, page Sega CD");
     EXPECT_NE(FakePlatform.Title.find("- SegaCD"), std::string::npos) << FakePlatform.Title;
     Frames(30);
     EXPECT_EQ(MainColour(), 0) << "a black picture";
@@ -232,11 +232,16 @@ TEST_F(ConsoleTest, AGameGearFileStartsAGameGearThatARefusedFileLeavesRunning) {
     EXPECT_EQ(CurrentMachine, MachineKind::MasterSystem);
     EXPECT_EQ(SmsCurrentModel, SmsModel::GameGear);
     EXPECT_EQ(Boxes.size(), 1u);
-    // After a power-off, Ctrl+Tab starts a Master System with an empty slot: a quick save does not use
-    // the last game's file.
+    // After a power-off, Ctrl+Tab starts a Master System with an empty slot: the title names the machine
+    // and no game, and a quick save does not use the last game's file.
     Command(kCmdPowerOff);
     AppTranslateAccelerator(0x09, kAppKeyControl, 0);
     ASSERT_EQ(CurrentMachine, MachineKind::MasterSystem);
+    const std::string machine = "- Master System";
+    EXPECT_TRUE(
+        FakePlatform.Title.size() > machine.size() &&
+        FakePlatform.Title.compare(FakePlatform.Title.size() - machine.size(), machine.size(), machine) == 0)
+        << FakePlatform.Title;
     AppTranslateAccelerator(0x74, 0, 0);
     EXPECT_STREQ(AppLastMessage, "ERROR Saving State!");
 }
