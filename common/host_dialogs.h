@@ -5,8 +5,9 @@
 #include <cstddef>
 
 // Every chooser has a one-entry filter (a name such as "Genesis ROM Images" and a pattern list such as
-// "*.bin;*.smd;*.zip"), starts from the path it is given and stores the chosen path back into it (up to
-// pathSize bytes with the terminator). It returns false, leaving the path as it was, when the user cancels.
+// "*.bin;*.smd;*.zip"; an open chooser lists "All files (*)" after it), starts from the path it is given
+// and stores the chosen path back into it (up to pathSize bytes with the terminator). It returns false,
+// leaving the path as it was, when the user cancels.
 struct HostDialogHooksRecord {
     bool (*ChooseOpenFile)(const char* title, const char* filterName, const char* filterPattern, char* path,
                            size_t pathSize);

@@ -119,6 +119,9 @@ void AppHardReset() {
         SmsMachineState.SmsFirstFrameState = 0;
         std::memset(RomImage, 0xFF, kSmsRomImageSize);
         SmsHardReset();
+        // No cartridge, so no game name: the title names the machine alone.
+        std::memset(GameName, ' ', 48);
+        if (AppMainWindowExists()) AppUpdateTitle();
         ShowMessage("Master System Startup");
         break;
     case MachineKind::Genesis:

@@ -127,7 +127,12 @@ void StateCommand(uint8_t slot, bool save, bool guarded) {
         if (guarded) AppLeaveModal();
         return;
     }
-    if (AppEnterModal()) NotImplemented(kNoStates);
+    if (AppEnterModal()) {
+        if (Running(MachineKind::None))
+            PlatformWindow.MessageBox("No game is running.", "Save States", true, false);
+        else
+            NotImplemented(kNoStates);
+    }
     AppLeaveModal();
 }
 
@@ -242,15 +247,19 @@ void SelectCountry(Country country, const char* message) {
     ShowMessage("%s", message);
 }
 
+// Every load command reads and checks the chosen file before the running game is touched: a refused file
+// leaves that game running as it was (its memories, battery RAM, patch codes, title and the settings that
+// name its files). Only then does the running machine stop and the new one power up and take the file.
 void LoadGenesisCommand() {
-    if (AppEnterModal()) {
-        // A running Genesis keeps its patch codes in their file before another image is chosen.
-        if (Running(MachineKind::Genesis) && AppMachines[1].StopMachine) AppMachines[1].StopMachine();
-        if (RomOpenGenesisDialog()) {
+    if (AppEnterModal() && RomOpenGenesisDialog()) {
+        RomFileRecord file;
+        if (RomReadGenesis(file)) {
+            // The old game's patch codes go to its own file before the setting names the new one.
             AppShutdownMachine();
+            RomKeepChosenPath(LastGenesisROM);
             AppSelectMachine(MachineKind::Genesis, CurrentCountry, CurrentWaveFormat, 0);
             if (Running(MachineKind::Genesis)) {
-                RomLoadGenesis();
+                RomInstallGenesis(file);
                 AppHardReset();
                 ShowMessage(Usa() ? "Genesis Startup" : "MegaDrive Startup");
             }
@@ -262,17 +271,15 @@ void LoadGenesisCommand() {
 // File > Load SMS ROM (model 0) and Load Game Gear ROM (model 1); the model that runs is the file's.
 void LoadSmsCommand(uint8_t model) {
     if (AppEnterModal() && RomOpenSmsDialog(model)) {
-        AppShutdownMachine();
-        AppSmsImagePath[0] = '\0';
-        AppSelectMachine(MachineKind::MasterSystem, CurrentCountry, CurrentWaveFormat, 0);
-        if (Running(MachineKind::MasterSystem)) {
-            RomLoadSms();
-            if (RomSize == 0) {
-                // The loader has said why the file is unfit; no empty cartridge is left running.
-                AppSelectMachine(MachineKind::None, CurrentCountry, CurrentWaveFormat, 0);
-            } else {
+        RomFileRecord file;
+        if (RomReadSms(file)) {
+            AppShutdownMachine();
+            RomKeepChosenPath(model == 1 ? LastGGROM : LastSMSROM);
+            AppSelectMachine(MachineKind::MasterSystem, CurrentCountry, CurrentWaveFormat, 0);
+            if (Running(MachineKind::MasterSystem)) {
+                RomInstallSms(file);
                 std::snprintf(AppSmsImagePath, sizeof AppSmsImagePath, "%s", LoadFilePath);
-                SmsHardReset();
+                AppHardReset();
                 ShowMessage(SmsCurrentModel == SmsModel::GameGear ? "GameGear Startup"
                                                                   : "Master System Startup");
             }
@@ -281,21 +288,37 @@ void LoadSmsCommand(uint8_t model) {
     AppLeaveModal();
 }
 
-// Stops whatever runs and powers the Sega CD up with a reset: its BIOS, then the disc of DiscSource.
-void StartSegaCd() {
-    AppShutdownMachine();
+// Powers the Sega CD up with a reset: its BIOS, then the disc of DiscSource.
+void PowerUpSegaCd() {
     AppSelectMachine(MachineKind::SegaCd, CurrentCountry, CurrentWaveFormat, 1);
     if (!Running(MachineKind::SegaCd)) return;
     AppUpdateTitle(); // the disc, when one was identified, has named itself already
     ShowMessage(Usa() ? "SegaCD Startup" : "MegaCD Startup");
 }
 
+// Stops whatever runs and starts the Sega CD afresh.
+void StartSegaCd() {
+    AppShutdownMachine();
+    PowerUpSegaCd();
+}
+
 void LoadSegaCdCommand() {
     if (AppEnterModal()) {
-        DiscCloseImage();
-        // With the tray open the running machine reads the new disc when the tray closes.
-        if (RomOpenSegaCdImageDialog() && !(Running(MachineKind::SegaCd) && (DiscStatus & 0x40)))
-            StartSegaCd();
+        // A running Sega CD keeps reading its disc until another file has been accepted; with none running
+        // nothing reads the old image, which is closed at once.
+        const bool running = Running(MachineKind::SegaCd);
+        if (!running) DiscCloseImage();
+        RomSegaCdDiscRecord disc;
+        if (RomChooseSegaCdDisc(disc)) {
+            if (running && (DiscStatus & kDiscStatusTrayOpen)) {
+                // With the tray open the running machine reads the new disc when the tray closes.
+                RomInstallSegaCdDisc(disc);
+            } else {
+                AppShutdownMachine();
+                RomInstallSegaCdDisc(disc);
+                PowerUpSegaCd();
+            }
+        }
     }
     AppLeaveModal();
 }

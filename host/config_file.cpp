@@ -243,9 +243,8 @@ void ConfigSetDefaults() {
     AutoChecksums = 0;
 
     StorePath(LastSegaCDImage, anyFile);
-    ConfigStoreText(SCDUSABIOS, kSettingPathSize, "C:\\SegaCDBIOS\\us_scd1_9210.bin");
-    ConfigStoreText(SCDJAPBIOS, kSettingPathSize, "C:\\SegaCDBIOS\\jp_mcd1_9111.bin");
-    ConfigStoreText(SCDEURBIOS, kSettingPathSize, "C:\\SegaCDBIOS\\eu_mcd1_9210.bin");
+    // No BIOS image is configured until the user chooses one (there is no common place for them here).
+    SCDUSABIOS[0] = SCDJAPBIOS[0] = SCDEURBIOS[0] = '\0';
     ConfigStoreText(DefaultDrive, kCdDriveTextSize, "X:X:X None");
     CDReadAhead = 4;
     StorePath(BRMFiles, directory);

@@ -41,18 +41,13 @@ void SetNoName() {
     GameName[48] = '\0';
 }
 
-// Copies a chosen path into LoadFilePath and the dialog's setting.
-int KeepChosenPath(const char* chosen, char* setting) {
-    std::snprintf(LoadFilePath, sizeof LoadFilePath, "%s", chosen);
-    std::snprintf(setting, kLoadFilePathSize, "%s", chosen);
-    return 1;
-}
-
-int OpenDialog(const char* title, const char* filterName, const char* patterns, char* setting) {
+// The chooser starts from the dialog's setting; the chosen path goes into LoadFilePath.
+int OpenDialog(const char* title, const char* filterName, const char* patterns, const char* setting) {
     char path[kLoadFilePathSize];
     std::snprintf(path, sizeof path, "%s", setting);
     if (!HostChooseOpenFile(title, filterName, patterns, path, sizeof path)) return 0;
-    return KeepChosenPath(path, setting);
+    std::snprintf(LoadFilePath, sizeof LoadFilePath, "%s", path);
+    return 1;
 }
 
 void Refuse(const char* caption, const char* format, const char* name) {
@@ -87,6 +82,19 @@ bool MeasureImage(ImageSource& source) {
     }
     Refuse("ROM not found", "The file %s cannot be read.", WholeFileBaseName(LoadFilePath));
     return false;
+}
+
+// An archive in which no search found a member: a good archive without one, or no archive at all.
+void RefuseArchive(const char* noMemberText) {
+    const char* name = WholeFileBaseName(LoadFilePath);
+    switch (ZipFoundEntry.Archive) {
+    case ZipArchiveState::Read: HostMessageBox("ROM not found", noMemberText); return;
+    case ZipArchiveState::NotOpened: Refuse("ROM not found", "The file %s cannot be opened.", name); return;
+    case ZipArchiveState::NoBuffer: Refuse("ROM not found", "The archive %s cannot be read.", name); return;
+    case ZipArchiveState::NoEndRecord:
+    case ZipArchiveState::Damaged: break;
+    }
+    Refuse("ROM not found", "The archive %s is damaged or is not a ZIP archive.", name);
 }
 
 // The whole image (already measured) into data; false with a message when it cannot be had whole.
@@ -142,8 +150,8 @@ constexpr uint8_t kCountryOrders[6][3] = {
 } // namespace
 
 int RomOpenGenesisDialog() {
-    return OpenDialog("Load Genesis ROM", "Genesis ROMS (BIN, SMD, ZIP)", "*.bin;*.smd;*.zip",
-                      LastGenesisROM);
+    return OpenDialog("Load Genesis ROM", "Genesis ROMS (BIN, SMD, MD, GEN, ZIP)",
+                      "*.bin;*.smd;*.md;*.gen;*.zip", LastGenesisROM);
 }
 
 int RomOpenSmsDialog(uint8_t model) {
@@ -151,6 +159,10 @@ int RomOpenSmsDialog(uint8_t model) {
         return OpenDialog("Load GameGear ROM", "GameGear ROMS (GG, ZIP)", "*.gg;*.zip", LastGGROM);
     return OpenDialog("Load MasterSystem ROM", "SMS/SG1000/SC3000 (SMS, SG, SC, ZIP)",
                       "*.sms;*.zip;*.sg;*.sc", LastSMSROM);
+}
+
+void RomKeepChosenPath(char* setting) {
+    std::snprintf(setting, kLoadFilePathSize, "%s", LoadFilePath);
 }
 
 RomSegaCdImageKind RomClassifySegaCdImage(const char* path) {
@@ -268,43 +280,50 @@ void RomSanitizeGameName() {
     }
 }
 
-void RomLoadGenesis() {
-    SetNoName();
+bool RomReadGenesis(RomFileRecord& file) {
     ImageSource source;
     source.zip = HasExtension(LoadFilePath, ".zip");
-    if (source.zip && !ZipFindByExtension(".smd", LoadFilePath, source.member) &&
-        !ZipFindByExtension(".bin", LoadFilePath, source.member)) {
-        HostMessageBox("ROM not found", "ZIP file does not contain a BIN or SMD file.");
-        return;
+    if (source.zip) {
+        // ".md" and ".gen" are common names of raw images, taken as ".bin" is.
+        bool found = false;
+        for (const char* extension : {".smd", ".bin", ".md", ".gen"})
+            if (!found) found = ZipFindByExtension(extension, LoadFilePath, source.member) != 0;
+        if (!found) {
+            RefuseArchive("ZIP file does not contain a BIN or SMD file.");
+            return false;
+        }
     }
-    if (!MeasureImage(source)) return;
+    if (!MeasureImage(source)) return false;
     if (source.length > kGenesisMaxImage) {
         HostMessageBox("File Too Large!", "This is probably not a Genesis ROM!");
-        return;
+        return false;
     }
-    std::vector<uint8_t> data;
-    if (!ReadImage(source, data)) return;
-    const auto length = static_cast<uint32_t>(data.size());
-    const bool interleaved = length % 1024 == 512;
-    if (interleaved && length < kSmdHeader + kSmdBlock) {
+    if (!ReadImage(source, file.Data)) return false;
+    file.Interleaved = file.Data.size() % 1024 == 512;
+    if (file.Interleaved && file.Data.size() < kSmdHeader + kSmdBlock) {
         Refuse("ROM not found", "The file %s holds no whole block of an interleaved image.",
                WholeFileBaseName(LoadFilePath));
-        return;
+        return false;
     }
-    if (interleaved) {
-        if (!RomDeinterleaveSmd(data.data(), length)) return;
+    return true;
+}
+
+void RomInstallGenesis(const RomFileRecord& file) {
+    SetNoName();
+    const auto length = static_cast<uint32_t>(file.Data.size());
+    if (file.Interleaved) {
+        if (!RomDeinterleaveSmd(file.Data.data(), length)) return;
     } else {
         if (length > kRomWindowSize) {
             if (!AllocateLargeImage(length)) return;
-            std::memcpy(LargeRomImage, data.data(), length);
+            std::memcpy(LargeRomImage, file.Data.data(), length);
         } else {
             ReleaseLargeImage();
         }
         std::memset(RomImage, 0, kRomWindowSize);
-        std::memcpy(RomImage, data.data(), std::min(length, kRomWindowSize));
+        std::memcpy(RomImage, file.Data.data(), std::min(length, kRomWindowSize));
         RomSize = length;
     }
-    data = {};
 
     SramSetUpGenesis(LoadFilePath);
     SramLoad();
@@ -323,12 +342,16 @@ void RomLoadGenesis() {
         PatchLoadFile(patchPath);
 }
 
-bool RomLoadSmsImage(uint8_t& country) {
+void RomLoadGenesis() {
     SetNoName();
-    country = kUsa;
+    RomFileRecord file;
+    if (RomReadGenesis(file)) RomInstallGenesis(file);
+}
+
+bool RomReadSms(RomFileRecord& file) {
     ImageSource source;
     source.zip = HasExtension(LoadFilePath, ".zip");
-    SmsModel model = SmsModel::MasterSystem;
+    file.Model = SmsModel::MasterSystem;
     if (source.zip) {
         bool found = false;
         static const struct {
@@ -341,15 +364,15 @@ bool RomLoadSmsImage(uint8_t& country) {
         for (const auto& m : kMembers) {
             if (ZipFindByExtension(m.extension, LoadFilePath, source.member)) {
                 found = true;
-                model = m.model;
+                file.Model = m.model;
             }
         }
         if (!found) {
-            HostMessageBox("ROM not found", "ZIP file does not contain an SMS or GG file.");
+            RefuseArchive("ZIP file does not contain an SMS or GG file.");
             return false;
         }
     } else if (HasExtension(LoadFilePath, ".gg")) {
-        model = SmsModel::GameGear;
+        file.Model = SmsModel::GameGear;
     } else if (!HasExtension(LoadFilePath, ".sms") && !HasExtension(LoadFilePath, ".sg") &&
                !HasExtension(LoadFilePath, ".sc")) {
         Refuse("ROM not found", "%s is not named as an SMS, SG, SC or GG image.",
@@ -363,16 +386,17 @@ bool RomLoadSmsImage(uint8_t& country) {
                                                      : "This is probably not an SMS or GG ROM!");
         return false;
     }
-    std::vector<uint8_t> data;
-    if (!ReadImage(source, data)) return false;
-    const uint32_t skip = header ? 512 : 0;
-    const auto size = static_cast<uint32_t>(data.size()) - skip;
-    if (size == 0) {
+    if (!ReadImage(source, file.Data)) return false;
+    file.Skip = header ? 512 : 0;
+    if (file.Data.size() == file.Skip) {
         Refuse("ROM not found", "The file %s holds no image after its header.",
                WholeFileBaseName(LoadFilePath));
         return false;
     }
+    return true;
+}
 
+void RomInstallSmsImage(const RomFileRecord& file, uint8_t& country) {
     // The name: the file's (or the archive's) name without folder and extension, 48 characters.
     const char* base = WholeFileBaseName(LoadFilePath);
     const char* dot = std::strrchr(base, '.');
@@ -381,16 +405,25 @@ bool RomLoadSmsImage(uint8_t& country) {
     std::memcpy(GameName, base, nameLength);
     RomSanitizeGameName();
 
-    SmsCurrentModel = model;
+    SmsCurrentModel = file.Model;
+    const auto size = static_cast<uint32_t>(file.Data.size()) - file.Skip;
     std::memset(RomImage, 0, kRomWindowSize);
-    std::memcpy(RomImage, data.data() + skip, size);
+    std::memcpy(RomImage, file.Data.data() + file.Skip, size);
     RomSize = (size + kSmsBank - 1) / kSmsBank * kSmsBank;
     for (uint32_t at = RomSize; at < kRomWindowSize; at += RomSize)
         std::memcpy(RomImage + at, RomImage, std::min(RomSize, kRomWindowSize - at));
 
     if (SramNameFile(static_cast<uint8_t>(MachineKind::MasterSystem), SxMFiles, LoadFilePath,
-                     model == SmsModel::GameGear ? ".sgm" : ".ssm"))
+                     file.Model == SmsModel::GameGear ? ".sgm" : ".ssm"))
         SramLoad();
     country = RomSmsCountry(static_cast<uint8_t>(RomImage[0x7FFF] >> 4), CountryOrder);
+}
+
+bool RomLoadSmsImage(uint8_t& country) {
+    SetNoName();
+    country = kUsa;
+    RomFileRecord file;
+    if (!RomReadSms(file)) return false;
+    RomInstallSmsImage(file, country);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/machine_types.h"
 
@@ -22,9 +23,13 @@ struct RomLoadHostHooksRecord {
 extern RomLoadHostHooksRecord RomLoadHostHooks;
 
 // ---- dialogs ----------------------------------------------------------------------------------------------
-// 1 when a file was chosen: LoadFilePath and the dialog's setting hold it; 0 when cancelled.
+// 1 when a file was chosen: LoadFilePath holds it; 0 when cancelled. The dialog's setting (LastGenesisROM,
+// LastSMSROM, LastGGROM) takes the path only once the file has been accepted (RomKeepChosenPath): until the
+// running game stops, it still names that game's state, patch and log files.
 int RomOpenGenesisDialog();
 int RomOpenSmsDialog(uint8_t model); // 0 Master System, 1 Game Gear
+// The dialog's setting := LoadFilePath.
+void RomKeepChosenPath(char* setting);
 
 // The Sega CD image check after its chooser; the disc side completes the dialog with its CUE reader and
 // its DiscSource.
@@ -35,17 +40,37 @@ enum class RomSegaCdImageKind : uint8_t {
     Image2352 = 3, // "SEGA" at byte 16: raw 2352-byte sectors (DiscImageLayout 2)
 };
 RomSegaCdImageKind RomClassifySegaCdImage(const char* path);
-// The chooser: false when cancelled; otherwise LoadFilePath and LastSegaCDImage hold the chosen path and
-// kind its class.
+// The chooser: false when cancelled; otherwise LoadFilePath holds the chosen path and kind its class
+// (LastSegaCDImage takes the path when the disc side accepts the file).
 bool RomChooseSegaCdImage(RomSegaCdImageKind& kind);
 
 // ---- loaders ----------------------------------------------------------------------------------------------
+// Each load is two steps: the file at LoadFilePath is read whole and checked (its size, the ZIP member and
+// its CRC, the layout) without touching any machine, so that a refused file leaves the running game as it
+// was; only a file that passed is installed into the machine the host then powers up for it.
+struct RomFileRecord {
+    std::vector<uint8_t> Data; // the whole image as stored (an interleaved or copier header included)
+    bool Interleaved = false;  // Genesis: the ".smd" layout (length mod 1024 = 512)
+    SmsModel Model = SmsModel::MasterSystem; // Master System family: by extension or ZIP member
+    uint32_t Skip = 0;                       // Master System family: the copier header's bytes
+};
+
+// Reads and checks a Genesis image; false, with its message box shown, for a refused file.
+bool RomReadGenesis(RomFileRecord& file);
+// The checked image into the Genesis just powered up: the window, battery RAM, region, name, title, patch
+// list.
+void RomInstallGenesis(const RomFileRecord& file);
+// Both steps, on a Genesis already powered up.
 void RomLoadGenesis();
-// The Master System family's steps that need nothing of its machine: the name, the model, the image
-// repeated over the 4 MB window, the battery-RAM file loaded and the region from the header by
-// CountryOrder. True when the image was loaded (country then holds the detected Country); false, with a
-// message box already shown where the file was unfit, when the load ends. The machine completes the load
-// with its per-game table, the automatic country switch and the title.
+
+// Reads and checks a Master System family image; false, with its message box shown, for a refused file.
+bool RomReadSms(RomFileRecord& file);
+// The steps that need nothing of the machine: the name, the model, the image repeated over the 4 MB
+// window, the battery-RAM file loaded; country := the header's region by CountryOrder. The machine
+// completes the load with its per-game table, the automatic country switch and the title.
+void RomInstallSmsImage(const RomFileRecord& file, uint8_t& country);
+// Both steps: true when the image was loaded (country then holds the detected Country); false, with the
+// message box shown, when the file was refused.
 bool RomLoadSmsImage(uint8_t& country);
 
 // ---- steps ------------------------------------------------------------------------------------------------

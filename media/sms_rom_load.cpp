@@ -5,10 +5,9 @@
 #include "media/rom_load.h"
 #include "sms/sms_machine.h"
 
-void RomLoadSms() {
-    RomSize = 0;
+void RomInstallSms(const RomFileRecord& file) {
     uint8_t country = 0;
-    if (!RomLoadSmsImage(country)) return;
+    RomInstallSmsImage(file, country);
     uint8_t forced = 0xFF;
     SmsLookUpGame(forced);
     if (forced != 0xFF) country = forced;
@@ -17,4 +16,10 @@ void RomLoadSms() {
         if (RomLoadHostHooks.CheckCountryMenu) RomLoadHostHooks.CheckCountryMenu();
     }
     if (RomLoadHostHooks.UpdateTitle) RomLoadHostHooks.UpdateTitle();
+}
+
+void RomLoadSms() {
+    RomSize = 0;
+    RomFileRecord file;
+    if (RomReadSms(file)) RomInstallSms(file);
 }

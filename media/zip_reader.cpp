@@ -45,10 +45,14 @@ const char* Extension(const char* fileName) {
 // the failure result of ZipFindEntry (1 no buffer, 2 not opened, 3 no end record), with the buffer
 // released and the archive closed.
 uint32_t ZipOpenDirectory(const char* archive, ZipArchiveSourceRecord*& source, uint32_t& entryCount) {
-    if (ZipAllocBuffer()) return 1;
+    if (ZipAllocBuffer()) {
+        ZipFoundEntry.Archive = ZipArchiveState::NoBuffer;
+        return 1;
+    }
     source = ZipFileOpen(archive, "rb");
     if (!source) {
         ZipFreeBuffer();
+        ZipFoundEntry.Archive = ZipArchiveState::NotOpened;
         return 2;
     }
     ZipFileSeek(source, 0, SEEK_END);
@@ -76,6 +80,7 @@ uint32_t ZipOpenDirectory(const char* archive, ZipArchiveSourceRecord*& source, 
     if (!found) {
         ZipFileClose(source);
         ZipFreeBuffer();
+        ZipFoundEntry.Archive = ZipArchiveState::NoEndRecord;
         return 3;
     }
     entryCount = ReadLe16(ZipWorkBuffer + 8);
@@ -94,8 +99,12 @@ template <typename Accept>
 uint32_t ZipWalkDirectory(ZipArchiveSourceRecord* source, uint32_t entryCount,
                           char (&entryName)[ZipNameBufferSize], Accept accept) {
     uint32_t result = 0;
+    bool broken = false;
     for (uint32_t entry = 0; entry < entryCount && !result; ++entry) {
-        if (ZipReadDirValue(4) != DirEntrySignature || ZipDirReader.Exhausted) break;
+        if (ZipReadDirValue(4) != DirEntrySignature || ZipDirReader.Exhausted) {
+            broken = true;
+            break;
+        }
         ZipReadDirValue(4); // versions
         const uint32_t flags = ZipReadDirValue(2);
         const uint32_t method = ZipReadDirValue(2) & 0xFF;
@@ -123,6 +132,8 @@ uint32_t ZipWalkDirectory(ZipArchiveSourceRecord* source, uint32_t entryCount,
         if (!ZipDirReader.Exhausted && accept(entryName)) result = size;
     }
     ZipFoundEntry.Matched = result != 0;
+    ZipFoundEntry.Archive =
+        !result && (broken || ZipDirReader.Exhausted) ? ZipArchiveState::Damaged : ZipArchiveState::Read;
     ZipFileClose(source);
     ZipFreeBuffer();
     return result;

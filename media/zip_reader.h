@@ -30,10 +30,21 @@ struct ZipDirReaderRecord {
 };
 extern ZipDirReaderRecord ZipDirReader;
 
+// What the last search could make of the archive itself, so that a caller can tell a damaged archive
+// from a good one without the member it wants.
+enum class ZipArchiveState : uint8_t {
+    Read = 0,        // the directory was read to its end, or to the member found
+    NoBuffer = 1,    // the work buffer cannot be had
+    NotOpened = 2,   // the archive cannot be opened
+    NoEndRecord = 3, // no end record: not a ZIP archive, or one cut short
+    Damaged = 4,     // the directory breaks off before its last entry
+};
+
 // The entry the last search examined; Matched only when that search found its member.
 struct ZipFoundEntryRecord {
     uint32_t LocalHeaderOffset;
     bool Matched;
+    ZipArchiveState Archive;
 };
 extern ZipFoundEntryRecord ZipFoundEntry;
 

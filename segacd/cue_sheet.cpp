@@ -1,6 +1,7 @@
 // The CUE-sheet source: a data track and audio tracks in one file or one file per track. The sheet is
 // parsed into a scratch table and takes effect only when the whole sheet is good; a refused sheet leaves no
 // disc and says why on screen.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -211,22 +212,18 @@ struct CueParse {
 
 } // namespace
 
-bool CueLoad() {
-    DiscCloseFile(CueTrackFile.File);
-    CueTrackFile.Track = -1;
-    CueTrackFile.LastLba = -1;
-
+bool CueReadSheet(const char* path, CueSheetRecord& sheet) {
     static CueParse parse;
     parse = CueParse{};
-    const fs::path sheet(LastSegaCDImage);
-    const fs::path folder = sheet.parent_path();
+    const fs::path sheetPath(path);
+    const fs::path folder = sheetPath.parent_path();
     bool good = true;
     unsigned lineNumber = 0;
 
     std::error_code ec;
-    const uintmax_t sheetSize = fs::file_size(sheet, ec);
-    std::FILE* file = (!ec && fs::is_regular_file(sheet, ec) && sheetSize <= kCueSheetLimit)
-                          ? std::fopen(LastSegaCDImage, "rb")
+    const uintmax_t sheetSize = fs::file_size(sheetPath, ec);
+    std::FILE* file = (!ec && fs::is_regular_file(sheetPath, ec) && sheetSize <= kCueSheetLimit)
+                          ? std::fopen(path, "rb")
                           : nullptr;
     if (!file) good = parse.Fail("sheet cannot be read");
     std::string text;
@@ -261,14 +258,35 @@ bool CueLoad() {
 
     if (!good) {
         ShowMessage("CUE sheet refused (line %u): %s", lineNumber, parse.why);
+        return false;
+    }
+    sheet.Tracks.assign(parse.tracks, parse.tracks + parse.trackIndex + 2);
+    sheet.LeadOut = static_cast<int32_t>(parse.lba);
+    return true;
+}
+
+void CueInstallSheet(const CueSheetRecord& sheet) {
+    DiscCloseFile(CueTrackFile.File);
+    CueTrackFile.Track = -1;
+    std::memset(CueTrackTable, 0, sizeof CueTrackTable);
+    const size_t count = std::min<size_t>(sheet.Tracks.size(), kCueTrackRecords);
+    std::copy(sheet.Tracks.begin(), sheet.Tracks.begin() + static_cast<ptrdiff_t>(count), CueTrackTable);
+    CueTrackCount = count ? static_cast<uint32_t>(count - 1) : 0;
+    CueLeadOut = sheet.LeadOut;
+    CueTrackFile.LastLba = -1;
+}
+
+bool CueLoad() {
+    DiscCloseFile(CueTrackFile.File);
+    CueTrackFile.Track = -1;
+    CueTrackFile.LastLba = -1;
+    CueSheetRecord sheet;
+    if (!CueReadSheet(LastSegaCDImage, sheet)) {
         DiscStatus = kDiscStatusNoDisc;
         CueTrackCount = 0;
         return false;
     }
-    std::memcpy(CueTrackTable, parse.tracks, sizeof CueTrackTable);
-    CueTrackCount = static_cast<uint32_t>(parse.trackIndex + 1);
-    CueLeadOut = static_cast<int32_t>(parse.lba);
-    CueTrackFile.LastLba = -1;
+    CueInstallSheet(sheet);
     return true;
 }
 

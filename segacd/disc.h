@@ -3,6 +3,7 @@
 // source and the disc open, which builds the table of contents and identifies the disc from its boot sector.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "common/disc_shared.h"
 
@@ -27,9 +28,22 @@ void DiscFetchSector();
 // Builds DiscToc for the current source and sets DiscStatus; with DiscIdentifyPending also identifies the
 // disc (title, region, backup-RAM file).
 void DiscOpen();
+// A CUE sheet read and checked, not yet the disc's: its tracks and the closing record after them.
+struct CueSheetRecord {
+    std::vector<CueTrackRecord> Tracks; // track count + 1 records
+    int32_t LeadOut = 0;
+};
+// Reads the sheet at path. False, with the reason on screen, when the sheet is refused; nothing of the
+// current disc changes either way.
+bool CueReadSheet(const char* path, CueSheetRecord& sheet);
+// Makes a sheet read by CueReadSheet the disc's track table; the open track file is closed.
+void CueInstallSheet(const CueSheetRecord& sheet);
 // Reads the sheet named by LastSegaCDImage into CueTrackTable. Returns false (DiscStatus := no disc,
 // CueTrackCount := 0, a message shown) when the sheet is refused.
 bool CueLoad();
+// The sectors of a single image of size bytes in layout (0: 2048-byte, 2: raw 2352-byte sectors); 0 when
+// it holds no whole sector or more than the table's 24-bit positions reach.
+int32_t DiscImageSectorCount(int64_t size, uint8_t layout);
 // Fill SectorBuffer with the sector at lba and set SectorReady when the drive is reading.
 void CueReadSector(int32_t lba);
 void ImageReadSector(int32_t lba);

@@ -59,14 +59,13 @@ void OpenImage() {
     }
     int64_t size = 0;
     if (fseeko(DiscImageFile.File, 0, SEEK_END) == 0) size = ftello(DiscImageFile.File);
-    const int64_t sectors = size / (DiscImageLayout == 0 ? 2048 : 2352);
-    // An image without one whole sector is no disc; positions stay within the table's 24 bits.
-    if (sectors < 1 || sectors > 0x00FFFFFF) {
+    const int32_t sectors = DiscImageSectorCount(size, DiscImageLayout);
+    if (sectors == 0) {
         DiscCloseFile(DiscImageFile.File);
         DiscStatus = kDiscStatusNoDisc;
         return;
     }
-    DiscImageFile.SectorCount = static_cast<int32_t>(sectors);
+    DiscImageFile.SectorCount = sectors;
     uint32_t* toc = DiscTocAllocate(1);
     if (!toc) {
         DiscStatus = kDiscStatusNoDisc;
@@ -133,6 +132,12 @@ void OpenDrive() {
 }
 
 } // namespace
+
+int32_t DiscImageSectorCount(int64_t size, uint8_t layout) {
+    const int64_t sectors = size / (layout == 0 ? 2048 : 2352);
+    // An image without one whole sector is no disc; positions stay within the table's 24 bits.
+    return sectors < 1 || sectors > 0x00FFFFFF ? 0 : static_cast<int32_t>(sectors);
+}
 
 void DiscMsfToLba(uint32_t* out, uint32_t msf) {
     const uint32_t f = msf & 0xFF, s = (msf >> 8) & 0xFF, m = (msf >> 16) & 0xFF;

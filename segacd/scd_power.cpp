@@ -36,9 +36,9 @@ struct CountryValues {
     const char* missingText;
 };
 const CountryValues kCountries[3] = {
-    {60, 0x80, SCDUSABIOS, "Please configure USA BIOS in OPTIONS->SET CONFIG->SEGA CD"},
-    {60, 0x00, SCDJAPBIOS, "Please configure JAP BIOS in OPTIONS->SET CONFIG->SEGA CD"},
-    {50, 0xC0, SCDEURBIOS, "Please configure EUR BIOS in OPTIONS->SET CONFIG->SEGA CD"},
+    {60, 0x80, SCDUSABIOS, "Please configure USA BIOS in Options > Configuration, page Sega CD"},
+    {60, 0x00, SCDJAPBIOS, "Please configure JAP BIOS in Options > Configuration, page Sega CD"},
+    {50, 0xC0, SCDEURBIOS, "Please configure EUR BIOS in Options > Configuration, page Sega CD"},
 };
 
 // Blocks that code is fetched from carry the guard bytes an instruction may straddle into.

@@ -1,5 +1,5 @@
-// The host dialog hooks on Qt: file and folder choosers with a one-entry filter, message boxes and the
-// small choice among labelled options.
+// The host dialog hooks on Qt: file and folder choosers with their filter (the open chooser adds "All
+// files (*)"), message boxes and the small choice among labelled options.
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -42,10 +42,13 @@ bool StoreChoice(const QString& chosen, char* path, size_t pathSize) {
     return true;
 }
 
+// Every open chooser also offers every file, as a second entry after its own filter: images are often
+// named otherwise than the filter expects.
 bool ChooseOpenFile(const char* title, const char* filterName, const char* filterPattern, char* path,
                     size_t pathSize) {
+    const QString filters = Filter(filterName, filterPattern) + QStringLiteral(";;All files (*)");
     const QString chosen = QFileDialog::getOpenFileName(PlatformWindowObject, QString::fromUtf8(title),
-                                                        StartPath(path), Filter(filterName, filterPattern));
+                                                        StartPath(path), filters);
     return StoreChoice(chosen, path, pathSize);
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app_game_support.h"
 #include "common/disc_links.h"
 #include "common/host_dialogs.h"
 #include "common/shared_state.h"
@@ -20,7 +21,6 @@
 #include "host/app_neighbours.h"
 #include "host/app_window.h"
 #include "media/battery_ram_files.h"
-#include "platform_fake.h"
 #include "segacd/cd_drive.h"
 #include "segacd/disc.h"
 #include "segacd/scd_machine.h"
@@ -28,59 +28,9 @@
 
 namespace {
 
-std::string ChosenFile;
-bool ChooseTheFile(const char*, const char*, const char*, char* path, size_t size) {
-    if (ChosenFile.empty() || ChosenFile.size() + 1 > size) return false;
-    std::snprintf(path, size, "%s", ChosenFile.c_str());
-    return true;
-}
-std::vector<std::string> Boxes;
-void RecordBox(const char* caption, const char* text) {
-    Boxes.push_back(std::string(caption) + "|" + text);
-}
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-class ConsoleTest : public testing::Test {
+class ConsoleTest : public GameTest {
   protected:
-    HostFixture host{false};
-    std::filesystem::path folder;
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("talo_consoles_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        for (char* setting : {SxMFiles, SMSStateFiles, BRMFiles, SRMFiles})
-            std::snprintf(setting, kSettingPathSize, "%s", folder.c_str());
-        SCDUSABIOS[0] = SCDJAPBIOS[0] = SCDEURBIOS[0] = '\0';
-        SMSBIOSDisable = 1;
-        CountryAutoDetect = 0;
-        BRMPerGame = 1;
-        LEDEnabled = 0;
-        ChosenFile.clear();
-        Boxes.clear();
-        HostDialogs.ChooseOpenFile = ChooseTheFile;
-        HostDialogs.MessageBox = RecordBox;
-        DiscCloseImage();
-        DiscSource = DiscSourceKind::Drive;
-        CurrentRenderMode = 0;
-        DisplayClose();
-        DisplayOpenWindowed();
-    }
-    void TearDown() override {
-        AppShutdownMachine();
-        DiscCloseImage();
-        std::filesystem::remove_all(folder);
-    }
-    void Command(int id) { AppWindowProc(AppMessage::Command, id, 0); }
-    void Frames(int count) {
-        for (int frames = 0; frames < count;)
-            frames += host.PlayOneSegment();
-    }
+    ConsoleTest() : GameTest("talo_consoles_") {}
     // The colour that covers most of the 320x240 picture (the on-screen messages cover little of it).
     static uint16_t MainColour() {
         std::map<uint16_t, int> counts;
@@ -151,7 +101,7 @@ TEST_F(ConsoleTest, TheSegaCdWithoutABiosShowsTheBoxAndRunsIdle) {
     AppTranslateAccelerator('B', kAppKeyControl, 0);
     ASSERT_EQ(CurrentMachine, MachineKind::SegaCd);
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0], "BIOS Not Found|Please configure USA BIOS in OPTIONS->SET CONFIG->SEGA CD");
+    EXPECT_EQ(Boxes[0], "BIOS Not Found|Please configure USA BIOS in Options > Configuration, page Sega CD");
     EXPECT_NE(FakePlatform.Title.find("- SegaCD"), std::string::npos) << FakePlatform.Title;
     Frames(30);
     EXPECT_EQ(MainColour(), 0) << "a black picture";
@@ -264,7 +214,7 @@ TEST_F(ConsoleTest, AMasterSystemCartridgePlaysWithItsStateAndSaveFiles) {
         EXPECT_EQ(saved[static_cast<size_t>(i)], 0x11 + i) << i;
 }
 
-TEST_F(ConsoleTest, AGameGearFileStartsAGameGearAndARefusedFileLeavesNoMachine) {
+TEST_F(ConsoleTest, AGameGearFileStartsAGameGearThatARefusedFileLeavesRunning) {
     const std::filesystem::path image = folder / "blue.gg";
     WriteFile(image, SmsProgram());
     ChosenFile = image.string();
@@ -277,17 +227,25 @@ TEST_F(ConsoleTest, AGameGearFileStartsAGameGearAndARefusedFileLeavesNoMachine) 
     AppTranslateAccelerator(0x74, 0, 0);
     EXPECT_TRUE(std::filesystem::exists(folder / "blue.sg0"));
 
-    // A file of no known kind is refused with its box; no empty cartridge is left running.
+    // A file of no known kind is refused with its box; the game goes on.
     const std::filesystem::path text = folder / "notes.txt";
     WriteFile(text, SmsProgram());
     ChosenFile = text.string();
     Boxes.clear();
     AppTranslateAccelerator('M', kAppKeyControl, 0);
-    EXPECT_EQ(CurrentMachine, MachineKind::None);
+    EXPECT_EQ(CurrentMachine, MachineKind::MasterSystem);
+    EXPECT_EQ(SmsCurrentModel, SmsModel::GameGear);
     EXPECT_EQ(Boxes.size(), 1u);
-    // Nor does an idle program's quick save use the last game's file.
-    AppTranslateAccelerator(0x09, kAppKeyControl, 0); // a Master System with an empty slot
+    // After a power-off, Ctrl+Tab starts a Master System with an empty slot: the title names the machine
+    // and no game, and a quick save does not use the last game's file.
+    Command(kCmdPowerOff);
+    AppTranslateAccelerator(0x09, kAppKeyControl, 0);
     ASSERT_EQ(CurrentMachine, MachineKind::MasterSystem);
+    const std::string machine = "- Master System";
+    EXPECT_TRUE(
+        FakePlatform.Title.size() > machine.size() &&
+        FakePlatform.Title.compare(FakePlatform.Title.size() - machine.size(), machine.size(), machine) == 0)
+        << FakePlatform.Title;
     AppTranslateAccelerator(0x74, 0, 0);
     EXPECT_STREQ(AppLastMessage, "ERROR Saving State!");
 }

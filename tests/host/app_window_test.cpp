@@ -216,11 +216,16 @@ TEST_F(WindowTest, GuardedCommandsAreRefusedInSmallFullScreen) {
 
 TEST_F(WindowTest, CommandsOfOtherMachinesAreRefusedWithABox) {
     Command(kCmdGameGenie);
-    Command(kCmdQuickSave);
-    ASSERT_EQ(FakePlatform.Boxes.size(), 2u);
+    ASSERT_EQ(FakePlatform.Boxes.size(), 1u);
     EXPECT_EQ(FakePlatform.Boxes[0],
               "Not Implemented.|Game Genie currently works for Genesis/MegaDrive only.");
-    EXPECT_EQ(FakePlatform.Boxes[1], "Not Implemented.|Save States are not yet supported for SegaCD/MegaCD.");
+    // With no machine running, each state command says there is no game.
+    for (int command : {kCmdQuickSave, kCmdQuickLoad, kCmdSaveStateFile, kCmdLoadStateFile}) {
+        FakePlatform.Boxes.clear();
+        Command(command);
+        ASSERT_EQ(FakePlatform.Boxes.size(), 1u) << command;
+        EXPECT_EQ(FakePlatform.Boxes[0], "Save States|No game is running.") << command;
+    }
     host.StartFakeMachine();
     Command(kCmdGameGenie);
     EXPECT_EQ(FakePlatform.PatchDialogs, 1);

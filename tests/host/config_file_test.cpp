@@ -55,17 +55,22 @@ TEST_F(ConfigFileTest, DefaultsFollowTheCurrentDirectory) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
+    char* const bioses[] = {SMSUSABIOS,  SMSJAPBIOS, SMSEURBIOS, GGBIOS,
+                            GenesisBIOS, SCDUSABIOS, SCDJAPBIOS, SCDEURBIOS};
+    for (char* bios : bioses)
+        std::strcpy(bios, "/old/bios.bin");
     ConfigSetDefaults();
     ASSERT_EQ(chdir(previous), 0);
+    // No BIOS image is configured at first, for any machine.
+    for (const char* bios : bioses)
+        EXPECT_STREQ(bios, "");
     EXPECT_EQ(std::string(ConfigPath), folder_ + "/Talo.ini");
     EXPECT_EQ(std::string(LastGenesisROM), folder_ + "/*");
     EXPECT_EQ(std::string(LastSegaCDImage), folder_ + "/*");
     EXPECT_EQ(std::string(SRMFiles), folder_);
     EXPECT_EQ(std::string(WAVFilesPath), folder_ + "/*.wav");
     EXPECT_EQ(std::string(VGMFilesPath), folder_ + "/*.vgm");
-    EXPECT_STREQ(SCDUSABIOS, "C:\\SegaCDBIOS\\us_scd1_9210.bin");
     EXPECT_STREQ(DefaultDrive, "X:X:X None");
-    EXPECT_STREQ(GenesisBIOS, "");
     EXPECT_EQ(CDReadAhead, 4u);
     EXPECT_EQ(CurrentWaveFormat, 1);
     EXPECT_EQ(CurrentRenderMode, 1);

@@ -118,7 +118,10 @@ const ZipCase kZipCases[] = {
     {"smd_before_bin", {"a.bin", "b.smd"}, 1},
     {"first_bin_in_directory_order", {"a.bin", "b.BIN"}, 0},
     {"folders_in_member_names", {"docs/readme.txt", "roms/game.Smd"}, 1},
-    {"no_usable_member", {"readme.txt", "game.gen"}, -1},
+    {"gen_member_as_raw", {"readme.txt", "game.GEN"}, 1},
+    {"md_member_as_raw", {"game.md"}, 0},
+    {"bin_before_md", {"a.md", "b.bin"}, 1},
+    {"no_usable_member", {"readme.txt", "game.sms"}, -1},
 };
 
 class RomZipTest : public MediaLoadTest, public testing::WithParamInterface<ZipCase> {};
@@ -157,10 +160,34 @@ TEST_F(MediaLoadTest, DamagedZipMemberIsRefused) {
     EXPECT_EQ(RomImage[0], 0x60);
 }
 
-TEST_F(MediaLoadTest, FileNamedZipThatIsNoArchiveIsRefused) {
-    LoadGenesis(Write("fake.zip", MakeGenesisImage(4096, 5)));
+// An archive that cannot be read at all is not said to lack a member.
+TEST_F(MediaLoadTest, DamagedOrFalseArchivesAreCalledSo) {
+    BuiltZip cut = BuildZip({{"a.txt", Bytes(100, 1)}, {"game.bin", MakeGenesisImage(65536, 4)}});
+    cut.bytes[cut.dirEntries[1]] ^= 0xFF; // the second directory entry's signature
+    const struct {
+        const char* file;
+        Bytes bytes;
+        const char* text;
+    } cases[] = {
+        {"fake.zip", MakeGenesisImage(4096, 5), "The archive fake.zip is damaged or is not a ZIP archive."},
+        {"empty.zip", Bytes(), "The archive empty.zip is damaged or is not a ZIP archive."},
+        {"cut.zip", cut.bytes, "The archive cut.zip is damaged or is not a ZIP archive."},
+        {"text.zip", BuildZip({{"a.txt", Bytes(100, 1)}}).bytes,
+         "ZIP file does not contain a BIN or SMD file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxes.clear();
+        LoadGenesis(Write(c.file, c.bytes));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "ROM not found");
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(RomImage[0], 0x60);
+    }
+    boxes.clear();
+    LoadGenesis(Path("absent.zip"));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(RomImage[0], 0x60);
+    EXPECT_EQ(boxes[0].text, "The file absent.zip cannot be opened.");
 }
 
 // ---- region
@@ -410,20 +437,25 @@ TEST_F(MediaLoadTest, SegaCdImagesByWhereSegaStands) {
     RomSegaCdImageKind kind = RomSegaCdImageKind::CueSheet;
     EXPECT_FALSE(RomChooseSegaCdImage(kind)) << "cancelled";
     chosenPath = Path("b.bin");
+    std::snprintf(LastSegaCDImage, sizeof LastSegaCDImage, "%s", "old/*");
     ASSERT_TRUE(RomChooseSegaCdImage(kind));
     EXPECT_EQ(kind, RomSegaCdImageKind::Image2352);
-    EXPECT_EQ(std::string(LastSegaCDImage), chosenPath);
+    EXPECT_STREQ(LastSegaCDImage, "old/*") << "taken only when the disc side accepts the file";
     EXPECT_EQ(std::string(LoadFilePath), chosenPath);
 }
 
-TEST_F(MediaLoadTest, OpenDialogKeepsTheSettingOnCancel) {
+// The setting takes the chosen path only when the file is accepted: until then it names the running
+// game's files.
+TEST_F(MediaLoadTest, OpenDialogLeavesTheSettingToTheAcceptedFile) {
     std::snprintf(LastGenesisROM, sizeof LastGenesisROM, "%s", "old/*");
     EXPECT_EQ(RomOpenGenesisDialog(), 0);
     EXPECT_STREQ(LastGenesisROM, "old/*");
     chosenPath = "/games/x.smd";
     EXPECT_EQ(RomOpenGenesisDialog(), 1);
-    EXPECT_STREQ(LastGenesisROM, "/games/x.smd");
+    EXPECT_STREQ(LastGenesisROM, "old/*");
     EXPECT_STREQ(LoadFilePath, "/games/x.smd");
+    RomKeepChosenPath(LastGenesisROM);
+    EXPECT_STREQ(LastGenesisROM, "/games/x.smd");
 }
 
 } // namespace

@@ -126,6 +126,7 @@ TEST(ZipArchive, WholeArchiveFailures) {
     BuiltInArchive = {};
     EXPECT_EQ(ZipFindEntry("a.bin", nullptr), 3u); // no stored archive linked in
     EXPECT_EQ(ZipFindEntry("a.bin", "/nonexistent/archive.zip"), 2u);
+    EXPECT_EQ(ZipFoundEntry.Archive, ZipArchiveState::NotOpened);
     char name[ZipNameBufferSize] = "untouched";
     EXPECT_EQ(ZipFindByExtension(".bin", "/nonexistent/archive.zip", name), 0);
     EXPECT_EQ(ZipLoadEntry("a.bin", "/nonexistent/archive.zip"), nullptr);
@@ -145,62 +146,66 @@ struct BadArchive {
     const char* name;
     std::function<void(BuiltZip&)> damage;
     const char* member;
-    uint32_t found; // ZipFindEntry's result
+    uint32_t found;          // ZipFindEntry's result
+    ZipArchiveState archive; // what that search made of the archive
     bool extracts;
 };
+constexpr ZipArchiveState kRead = ZipArchiveState::Read, kNoEnd = ZipArchiveState::NoEndRecord,
+                          kDamaged = ZipArchiveState::Damaged;
 
 const BadArchive kBadArchives[] = {
-    {"intact_stored", [](BuiltZip&) {}, "a.bin", 5000, true},
-    {"intact_deflated", [](BuiltZip&) {}, "b.bin", 20000, true},
-    {"truncated_to_half", [](BuiltZip& z) { z.bytes.resize(z.bytes.size() / 2); }, "a.bin", 3, false},
-    {"shorter_than_end_record", [](BuiltZip& z) { z.bytes.resize(10); }, "a.bin", 3, false},
+    {"intact_stored", [](BuiltZip&) {}, "a.bin", 5000, kRead, true},
+    {"intact_deflated", [](BuiltZip&) {}, "b.bin", 20000, kRead, true},
+    {"truncated_to_half", [](BuiltZip& z) { z.bytes.resize(z.bytes.size() / 2); }, "a.bin", 3, kNoEnd, false},
+    {"shorter_than_end_record", [](BuiltZip& z) { z.bytes.resize(10); }, "a.bin", 3, kNoEnd, false},
     {"end_record_signature_wrong", [](BuiltZip& z) { Put32(z.bytes, z.endRecord, 0x06054B51); }, "a.bin", 3,
-     false},
-    {"no_entries_counted", [](BuiltZip& z) { Put16(z.bytes, z.endRecord + 8, 0); }, "a.bin", 0, false},
+     kNoEnd, false},
+    {"no_entries_counted", [](BuiltZip& z) { Put16(z.bytes, z.endRecord + 8, 0); }, "a.bin", 0, kRead, false},
     {"directory_offset_past_end", [](BuiltZip& z) { Put32(z.bytes, z.endRecord + 16, 0x7FFFFFF0); }, "a.bin",
-     0, false},
+     0, kDamaged, false},
     {"directory_size_and_count_past_end",
      [](BuiltZip& z) {
          Put32(z.bytes, z.endRecord + 12, 0x10000000);
          Put16(z.bytes, z.endRecord + 8, 500);
      },
-     "b.bin", 20000, true},
+     "b.bin", 20000, kRead, true},
     {"directory_ends_inside_a_name",
      [](BuiltZip& z) { Put32(z.bytes, z.endRecord + 12, z.endRecord - z.dirEntries[0] - 2); }, "b.bin", 0,
-     false},
+     kDamaged, false},
     {"name_length_past_directory", [](BuiltZip& z) { Put16(z.bytes, z.dirEntries[1] + 28, 0xFFFF); }, "b.bin",
-     0, false},
+     0, kDamaged, false},
     {"second_entry_signature_wrong", [](BuiltZip& z) { Put32(z.bytes, z.dirEntries[1], 0); }, "b.bin", 0,
-     false},
+     kDamaged, false},
     {"entries_before_a_wrong_signature_count", [](BuiltZip& z) { Put32(z.bytes, z.dirEntries[1], 0); },
-     "a.bin", 5000, true},
+     "a.bin", 5000, kRead, true},
     {"local_offset_past_end", [](BuiltZip& z) { Put32(z.bytes, z.dirEntries[1] + 42, 0x7FFFFFF0); }, "b.bin",
-     20000, false},
+     20000, kRead, false},
     {"local_offset_inside_data", [](BuiltZip& z) { Put32(z.bytes, z.dirEntries[1] + 42, 100); }, "b.bin",
-     20000, false},
+     20000, kRead, false},
     {"local_signature_wrong", [](BuiltZip& z) { Put32(z.bytes, z.localOffsets[1], 0x04034B51); }, "b.bin",
-     20000, false},
+     20000, kRead, false},
     {"local_method_unknown", [](BuiltZip& z) { Put16(z.bytes, z.localOffsets[1] + 8, 12); }, "b.bin", 20000,
-     false},
+     kRead, false},
     {"local_stored_size_beyond_capacity", [](BuiltZip& z) { Put32(z.bytes, z.localOffsets[0] + 22, 6000); },
-     "a.bin", 5000, false},
+     "a.bin", 5000, kRead, false},
     {"local_deflated_size_beyond_capacity",
-     [](BuiltZip& z) { Put32(z.bytes, z.localOffsets[1] + 22, 30000); }, "b.bin", 20000, false},
+     [](BuiltZip& z) { Put32(z.bytes, z.localOffsets[1] + 22, 30000); }, "b.bin", 20000, kRead, false},
     {"local_size_short_of_directory", [](BuiltZip& z) { Put32(z.bytes, z.localOffsets[1] + 22, 10000); },
-     "b.bin", 20000, false},
+     "b.bin", 20000, kRead, false},
     {"local_name_length_past_end", [](BuiltZip& z) { Put16(z.bytes, z.localOffsets[0] + 26, 0xFFFF); },
-     "a.bin", 5000, false},
+     "a.bin", 5000, kRead, false},
     {"stored_member_longer_than_archive",
      [](BuiltZip& z) {
          Put32(z.bytes, z.localOffsets[0] + 22, 1000000);
          Put32(z.bytes, z.dirEntries[0] + 24, 1000000);
      },
-     "a.bin", 1000000, false},
+     "a.bin", 1000000, kRead, false},
     {"stored_data_damaged", [](BuiltZip& z) { z.bytes[z.localOffsets[0] + 30 + 5 + 100] ^= 1; }, "a.bin",
-     5000, false},
-    {"deflated_crc_wrong", [](BuiltZip& z) { z.bytes[z.localOffsets[1] + 14] ^= 1; }, "b.bin", 20000, false},
-    {"deflate_block_type_3", [](BuiltZip& z) { z.bytes[z.localOffsets[1] + 30 + 5] = 0x07; }, "b.bin", 20000,
+     5000, kRead, false},
+    {"deflated_crc_wrong", [](BuiltZip& z) { z.bytes[z.localOffsets[1] + 14] ^= 1; }, "b.bin", 20000, kRead,
      false},
+    {"deflate_block_type_3", [](BuiltZip& z) { z.bytes[z.localOffsets[1] + 30 + 5] = 0x07; }, "b.bin", 20000,
+     kRead, false},
 };
 
 class ZipMalformed : public testing::TestWithParam<BadArchive> {};
@@ -212,6 +217,7 @@ TEST_P(ZipMalformed, FailsCleanly) {
     UseAsBuiltInArchive(zip.bytes);
     const Bytes& data = std::strcmp(c.member, "a.bin") == 0 ? kA : kB;
     EXPECT_EQ(ZipFindEntry(c.member, nullptr), c.found);
+    EXPECT_EQ(ZipFoundEntry.Archive, c.archive);
     // Extraction into a buffer of exactly the directory's size never writes past it.
     Bytes into(c.found);
     const int extracted = ZipExtractInto(c.member, nullptr, into.data(), c.found);

@@ -1,9 +1,10 @@
 // The Sega CD image dialog: a CUE sheet, a 2048-byte image and a raw image each choose their source; a
-// cancelled choice and a file that is no disc image change nothing.
+// cancelled choice and a refused file (no disc image, too short, missing, a bad sheet) change nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/disc_shared.h"
 #include "common/host_dialogs.h"
@@ -15,6 +16,7 @@
 namespace {
 
 std::string chosen;
+std::vector<std::string> boxes;
 
 bool ChooseFixed(const char*, const char*, const char*, char* path, size_t size) {
     if (chosen.empty()) return false;
@@ -28,6 +30,9 @@ class DiscImageDialogTest : public testing::Test {
         ResetDiscSide();
         saved = HostDialogs;
         HostDialogs.ChooseOpenFile = ChooseFixed;
+        HostDialogs.MessageBox = [](const char* caption, const char* text) {
+            boxes.push_back(std::string(caption) + "|" + text);
+        };
     }
     void TearDown() override {
         HostDialogs = saved;
@@ -58,12 +63,30 @@ TEST_F(DiscImageDialogTest, EachKindOfFileChoosesItsSource) {
     EXPECT_EQ(CueLeadOut, 10);
     EXPECT_STREQ(LastSegaCDImage, folder.File("game.cue").c_str());
 
-    // Not a disc image, then a cancelled choice: the source stays the sheet.
-    WriteText(folder.File("notes.bin"), std::string(64, 'x'));
-    chosen = folder.File("notes.bin");
-    EXPECT_EQ(RomOpenSegaCdImageDialog(), 0);
-    EXPECT_EQ(DiscSource, DiscSourceKind::Cue);
-    EXPECT_STREQ(LastSegaCDImage, folder.File("notes.bin").c_str());
+    // Files that are refused, then a cancelled choice: the disc stays the sheet, under its own path.
+    WriteText(folder.File("notes.bin"), std::string(4096, 'x'));
+    WriteText(folder.File("short.iso"), "SEGADISCSYSTEM");
+    WriteText(folder.File("bad.cue"), "TRACK 01 MODE1/2352\n");
+    const struct {
+        const char* file;
+        const char* box; // the message box, or "" for the sheet's message on screen
+    } refused[] = {
+        {"notes.bin", "Not a SegaCD Image|The file notes.bin is not a SegaCD disc image."},
+        {"short.iso", "Not a SegaCD Image|The file short.iso holds no whole sector of a disc."},
+        {"missing.iso", "Image not found|The file missing.iso cannot be opened."},
+        {"bad.cue", ""},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.file);
+        boxes.clear();
+        chosen = folder.File(r.file);
+        EXPECT_EQ(RomOpenSegaCdImageDialog(), 0);
+        EXPECT_EQ(boxes, r.box[0] ? std::vector<std::string>{r.box} : std::vector<std::string>{});
+        EXPECT_EQ(DiscSource, DiscSourceKind::Cue);
+        EXPECT_EQ(CueTrackCount, 1u);
+        EXPECT_EQ(CueLeadOut, 10);
+        EXPECT_STREQ(LastSegaCDImage, folder.File("game.cue").c_str());
+    }
     chosen.clear();
     EXPECT_EQ(RomOpenSegaCdImageDialog(), 0);
     EXPECT_EQ(DiscSource, DiscSourceKind::Cue);

@@ -75,9 +75,9 @@ TEST_F(ScdMachineTest, MissingBiosShowsTheBoxAndLoopsAtZero) {
         ASSERT_TRUE(PowerUp("/nonexistent/bios.bin", country));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "BIOS Not Found");
-        static const char* kTexts[3] = {"Please configure USA BIOS in OPTIONS->SET CONFIG->SEGA CD",
-                                        "Please configure JAP BIOS in OPTIONS->SET CONFIG->SEGA CD",
-                                        "Please configure EUR BIOS in OPTIONS->SET CONFIG->SEGA CD"};
+        static const char* kTexts[3] = {"Please configure USA BIOS in Options > Configuration, page Sega CD",
+                                        "Please configure JAP BIOS in Options > Configuration, page Sega CD",
+                                        "Please configure EUR BIOS in Options > Configuration, page Sega CD"};
         EXPECT_EQ(boxes[0].text, kTexts[country]);
         EXPECT_EQ(RomImage[0], 0x60);
         EXPECT_EQ(RomImage[1], 0xFE);
