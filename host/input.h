@@ -55,3 +55,7 @@ void InputBindWindow(void* window);
 
 // The joystick device of a pad's Joystick1Using / Joystick2Using value: 1..JoystickCount, or 0 for none.
 int InputJoystickOfPad(uint8_t usingValue);
+// Whether a key is physically down at this moment (the window's own view, not the batch's KeyboardState).
+bool InputKeyHeld(int pcScanCode);
+// Whether a key drives a control of either pad (Player1Keys or Player2Keys).
+bool InputKeyPlaysPad(int pcScanCode);

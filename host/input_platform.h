@@ -18,6 +18,8 @@ struct InputPlatformHooks {
     // Copies the 256-byte state by PC scan code; false when the keyboard is not acquired (its window lost
     // the focus since the last acquisition).
     bool (*ReadKeyboard)(uint8_t* state);
+    // Whether the key is down at this moment (a tap already released reads as up); no read is taken.
+    bool (*KeyHeld)(int pcScanCode);
     int (*CountJoysticks)(); // attached joysticks, in listing order
     // Opens the attached joystick listIndex as device 0-3; false when it cannot be used.
     bool (*OpenJoystick)(int listIndex, int device);

@@ -155,6 +155,9 @@ bool ReadKeyboard(uint8_t* state) {
     std::memcpy(state, Keyboard.Live, sizeof Keyboard.Live);
     return true;
 }
+bool KeyHeld(int pcScanCode) {
+    return pcScanCode > 0 && pcScanCode < 256 && Keyboard.Live[pcScanCode] != 0;
+}
 
 // Linking the layer installs it, so the host's start-up needs no call of its own.
 const bool kInstalled = (PlatformInstallInput(), true);
@@ -187,6 +190,7 @@ void PlatformInstallInput() {
                      BindKeyboard,
                      AcquireKeyboard,
                      ReadKeyboard,
+                     KeyHeld,
                      PlatformJoysticksCount,
                      PlatformJoystickOpen,
                      PlatformJoystickSetAxes,
