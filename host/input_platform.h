@@ -16,7 +16,8 @@ struct InputPlatformHooks {
     bool (*BindKeyboard)(void* window);
     void (*AcquireKeyboard)();
     // Copies the 256-byte state by PC scan code; false when the keyboard is not acquired (its window lost
-    // the focus since the last acquisition).
+    // the focus since the last acquisition). A key pressed since the last read reads as down once, even
+    // when it was released again before this read.
     bool (*ReadKeyboard)(uint8_t* state);
     // Whether the key is down at this moment (a tap already released reads as up); no read is taken.
     bool (*KeyHeld)(int pcScanCode);

@@ -1,5 +1,6 @@
 // The keyboard on Qt key events: the windows hand each key to PlatformInputKeyEvent as a PC scan code,
-// which keeps a live 256-byte state; the input layer copies it once per batch.
+// which keeps a live 256-byte state; the input layer copies it once per batch. A press is also latched
+// until that copy, so a tap shorter than a frame still counts once.
 #include "host/platform/platform_input.h"
 
 #include <QKeyEvent>
@@ -15,7 +16,8 @@
 namespace {
 
 struct KeyboardRecord {
-    uint8_t Live[256];
+    uint8_t Live[256];    // the keys down now
+    uint8_t Latched[256]; // the keys pressed since the last read
     bool Acquired;
     void* Window; // the bound window, null for the main window
 };
@@ -141,9 +143,13 @@ bool OpenKeyboard() {
 void CloseKeyboard() {
     Keyboard = {};
 }
+void ReleaseEveryKey() {
+    std::memset(Keyboard.Live, 0, sizeof Keyboard.Live);
+    std::memset(Keyboard.Latched, 0, sizeof Keyboard.Latched);
+}
 bool BindKeyboard(void* window) {
     Keyboard.Window = window;
-    std::memset(Keyboard.Live, 0, sizeof Keyboard.Live);
+    ReleaseEveryKey();
     Keyboard.Acquired = true;
     return true;
 }
@@ -152,7 +158,9 @@ void AcquireKeyboard() {
 }
 bool ReadKeyboard(uint8_t* state) {
     if (!Keyboard.Acquired) return false;
-    std::memcpy(state, Keyboard.Live, sizeof Keyboard.Live);
+    for (int code = 0; code < 256; ++code)
+        state[code] = Keyboard.Live[code] | Keyboard.Latched[code];
+    std::memset(Keyboard.Latched, 0, sizeof Keyboard.Latched);
     return true;
 }
 bool KeyHeld(int pcScanCode) {
@@ -167,6 +175,7 @@ const bool kInstalled = (PlatformInstallInput(), true);
 void PlatformInputKeyEvent(int pcScanCode, bool pressed) {
     if (pcScanCode <= 0 || pcScanCode > 255) return;
     Keyboard.Live[pcScanCode] = pressed ? 0x80 : 0;
+    if (pressed) Keyboard.Latched[pcScanCode] = 0x80;
 }
 
 int PlatformInputScanCodeFromQt(const QKeyEvent& event) {
@@ -177,7 +186,7 @@ int PlatformInputScanCodeFromQt(const QKeyEvent& event) {
 }
 
 void PlatformInputFocusLost() {
-    std::memset(Keyboard.Live, 0, sizeof Keyboard.Live);
+    ReleaseEveryKey();
     Keyboard.Acquired = false;
 }
 

@@ -111,6 +111,29 @@ TEST_F(PlatformInputTest, KeyEventsReachTheKeyboardStateUntilTheFocusIsLost) {
     EXPECT_EQ(KeyboardState[31], 0);
 }
 
+TEST_F(PlatformInputTest, ATapBetweenTwoReadsCountsOnceInPlay) {
+    ASSERT_EQ(InputOpen(), 1u);
+    PlatformInputKeyEvent(30, true); // pad 1's A, pressed and released within one frame
+    PlatformInputKeyEvent(30, false);
+    PlatformInputKeyEvent(31, true); // B, held across the reads
+    EXPECT_FALSE(InputKeyHeld(30));
+    EXPECT_TRUE(InputKeyHeld(31));
+    InputReadKeyboard();
+    InputMapPads();
+    EXPECT_EQ(PadButtons[0], 0xFF & ~0x40 & ~0x10);
+    InputReadKeyboard();
+    InputMapPads();
+    EXPECT_EQ(PadButtons[0], 0xFF & ~0x10);
+    // A tap before the window lost the focus is gone with the other keys.
+    PlatformInputKeyEvent(32, true);
+    PlatformInputKeyEvent(32, false);
+    PlatformInputFocusLost();
+    InputReadKeyboard();
+    InputReadKeyboard();
+    EXPECT_EQ(KeyboardState[32], 0);
+    EXPECT_EQ(KeyboardState[31], 0);
+}
+
 class VirtualJoystickTest : public PlatformInputTest {
   protected:
     void SetUp() override {
