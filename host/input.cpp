@@ -143,6 +143,6 @@ void InputReacquireKeyboard() {
 }
 
 void InputBindWindow(void* window) {
-    // Joysticks are not tied to a window here; only the keyboard follows.
+    // The platform's binding takes the joysticks along: they are read only while the window is active.
     if (InputDevice.Keyboard && InputPlatform.BindKeyboard) InputPlatform.BindKeyboard(window);
 }

@@ -50,7 +50,7 @@ void InputMapPads();
 // After the window is restored: acquires the keyboard again and releases every key.
 void InputReacquireKeyboard();
 // The window whose keyboard events the input reads (null: the main window); the capture windows take the
-// keyboard while they wait for a key.
+// keyboard while they wait for a key. The joysticks are read only while that window is the active one.
 void InputBindWindow(void* window);
 
 // The joystick device of a pad's Joystick1Using / Joystick2Using value: 1..JoystickCount, or 0 for none.

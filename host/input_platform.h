@@ -12,7 +12,8 @@ struct InputPlatformHooks {
     bool (*OpenKeyboard)();
     void (*CloseKeyboard)();
     // Takes the keyboard events of window (null: the main window) and acquires the keyboard; every key
-    // reads as released until it is pressed again.
+    // reads as released until it is pressed again. The joysticks follow: they are read only while that
+    // window is the active one.
     bool (*BindKeyboard)(void* window);
     void (*AcquireKeyboard)();
     // Copies the 256-byte state by PC scan code; false when the keyboard is not acquired (its window lost
@@ -26,7 +27,8 @@ struct InputPlatformHooks {
     bool (*OpenJoystick)(int listIndex, int device);
     // The number of the device's X and Y axes set to report -1000..1000 (0-2).
     int (*SetJoystickAxes)(int device);
-    // Polls device 0-3 and reads its state; false when it cannot be read.
+    // Polls device 0-3 and reads its state; false when it cannot be read. While the bound window is in the
+    // background the state reads as released.
     bool (*ReadJoystick)(int device, JoystickStateRecord* state);
     void (*CloseJoysticks)();
 };

@@ -1,9 +1,11 @@
 // The keyboard on Qt key events: the windows hand each key to PlatformInputKeyEvent as a PC scan code,
 // which keeps a live 256-byte state; the input layer copies it once per batch. A press is also latched
-// until that copy, so a tap shorter than a frame still counts once.
+// until that copy, so a tap shorter than a frame still counts once. Joysticks are read only while the
+// bound window is the active one.
 #include "host/platform/platform_input.h"
 
 #include <QKeyEvent>
+#include <QWidget>
 #include <array>
 #include <cstring>
 
@@ -19,7 +21,7 @@ struct KeyboardRecord {
     uint8_t Live[256];    // the keys down now
     uint8_t Latched[256]; // the keys pressed since the last read
     bool Acquired;
-    void* Window; // the bound window, null for the main window
+    void* Window; // the bound window (a QWidget), null for the main window
 };
 KeyboardRecord Keyboard = {};
 
@@ -167,6 +169,22 @@ bool KeyHeld(int pcScanCode) {
     return pcScanCode > 0 && pcScanCode < 256 && Keyboard.Live[pcScanCode] != 0;
 }
 
+// The joysticks' foreground mode: in the background a joystick presses nothing.
+bool BoundWindowActive() {
+    const QWidget* window =
+        Keyboard.Window ? static_cast<const QWidget*>(Keyboard.Window) : PlatformOwnerWindow();
+    return window && window->isActiveWindow();
+}
+bool ReadJoystick(int device, JoystickStateRecord* state) {
+    if (!PlatformJoystickRead(device, state)) return false;
+    if (!BoundWindowActive()) {
+        std::memset(state, 0, sizeof *state);
+        for (uint32_t& hat : state->PointOfView)
+            hat = 0xFFFFFFFFu; // centred
+    }
+    return true;
+}
+
 // Linking the layer installs it, so the host's start-up needs no call of its own.
 const bool kInstalled = (PlatformInstallInput(), true);
 
@@ -203,7 +221,7 @@ void PlatformInstallInput() {
                      PlatformJoysticksCount,
                      PlatformJoystickOpen,
                      PlatformJoystickSetAxes,
-                     PlatformJoystickRead,
+                     ReadJoystick,
                      PlatformJoysticksCloseDevices};
     PlatformInstallCaptureWindow();
     PlatformInstallPropertySheet();
