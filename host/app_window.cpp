@@ -512,16 +512,49 @@ long AppWindowProc(AppMessage message, long first, long second) {
     return 0;
 }
 
+namespace {
+
+// The left and right keys of each modifier, by PC scan code.
+struct ModifierKeys {
+    int Modifier;
+    int Left, Right;
+};
+constexpr ModifierKeys kModifierKeys[] = {
+    {kAppKeyShift, 0x2A, 0x36},
+    {kAppKeyControl, 0x1D, 0x9D},
+    {kAppKeyAlt, 0x38, 0xB8},
+};
+
+// A modifier is the user's when a key of it that is held plays no pad control. When neither key is
+// seen held (it went down before the window had the keyboard) nothing says a pad uses it.
+bool ModifierIsTheUsers(const ModifierKeys& keys) {
+    bool held = false;
+    for (int code : {keys.Left, keys.Right}) {
+        if (!InputKeyHeld(code)) continue;
+        if (!InputKeyPlaysPad(code)) return true;
+        held = true;
+    }
+    return !held;
+}
+
+// While a game runs a key press that plays a pad control is the game's, never also a shortcut: a
+// shortcut with modifiers needs each modifier held on a key of its own (right Ctrl is pad 2's Start by
+// default, and right Ctrl with pad 1's A must not read as Ctrl+A), one without needs its own key free.
+bool AcceleratorIsTheUsers(int modifiers, int pcScanCode) {
+    if (CurrentMachine == MachineKind::None) return true;
+    if (modifiers == 0) return !InputKeyPlaysPad(pcScanCode);
+    for (const ModifierKeys& keys : kModifierKeys)
+        if ((modifiers & keys.Modifier) && !ModifierIsTheUsers(keys)) return false;
+    return true;
+}
+
+} // namespace
+
 bool AppTranslateAccelerator(int virtualKey, int modifiers, int pcScanCode) {
     if (virtualKey == 0) return false;
-    // A key that plays a pad control is the game's while it runs (right Ctrl is pad 2's Start by default,
-    // and would otherwise turn pad 1's A into Ctrl+A).
-    if (CurrentMachine != MachineKind::None && pcScanCode != 0) {
-        for (int c = 0; c < 12; ++c)
-            if (Player1Keys[c] == pcScanCode || Player2Keys[c] == pcScanCode) return false;
-    }
     for (const AppAccelerator& a : AppAccelerators) {
         if (a.Key == virtualKey && a.Modifiers == modifiers) {
+            if (!AcceleratorIsTheUsers(modifiers, pcScanCode)) return false;
             AppAcceleratorTarget(AppMessage::Command, a.Command, 0);
             return true;
         }

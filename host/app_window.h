@@ -71,8 +71,10 @@ extern char AppSmsImagePath[260];
 long AppWindowProc(AppMessage message, long first, long second);
 // Where accelerator keys send their commands: the window procedure (a test may listen in).
 extern AppWindowProcedure AppAcceleratorTarget;
-// Runs the command of an accelerator key; false when the key is none. A key bound to a pad control is
-// never an accelerator while a machine runs (pcScanCode: the key's scan code, 0 when unknown).
+// Runs the command of an accelerator key; false when the key is none. While a machine runs a key press
+// that plays a pad control fires no shortcut: a modifier held on a pad key (by the keys held, left and
+// right told apart), or for a shortcut without modifiers its own key bound to a pad (pcScanCode: the
+// key's scan code, 0 when unknown).
 bool AppTranslateAccelerator(int virtualKey, int modifiers, int pcScanCode);
 int AppEnterModal();
 void AppLeaveModal();

@@ -126,6 +126,40 @@ int TypePosition(uint8_t type) {
     return type <= 2 ? type : -1;
 }
 
+// The pads' bindings as OK or Apply left them last (or as the sheet opened): Cancel goes back to them,
+// also over keys and buttons captured and devices chosen since.
+struct ConfigBindingsRecord {
+    uint8_t Keys[2][kPadKeyBytes];
+    uint8_t Buttons[2][kPadButtonBytes];
+    uint8_t Types[2];
+    uint8_t Using[2];
+};
+ConfigBindingsRecord ConfigKeptBindings;
+
+void KeepBindings() {
+    ConfigBindingsRecord& kept = ConfigKeptBindings;
+    std::memcpy(kept.Keys[0], Player1Keys, kPadKeyBytes);
+    std::memcpy(kept.Keys[1], Player2Keys, kPadKeyBytes);
+    std::memcpy(kept.Buttons[0], Player1Buttons, kPadButtonBytes);
+    std::memcpy(kept.Buttons[1], Player2Buttons, kPadButtonBytes);
+    kept.Types[0] = Joystick1Type;
+    kept.Types[1] = Joystick2Type;
+    kept.Using[0] = Joystick1Using;
+    kept.Using[1] = Joystick2Using;
+}
+
+void RestoreBindings() {
+    const ConfigBindingsRecord& kept = ConfigKeptBindings;
+    std::memcpy(Player1Keys, kept.Keys[0], kPadKeyBytes);
+    std::memcpy(Player2Keys, kept.Keys[1], kPadKeyBytes);
+    std::memcpy(Player1Buttons, kept.Buttons[0], kPadButtonBytes);
+    std::memcpy(Player2Buttons, kept.Buttons[1], kPadButtonBytes);
+    Joystick1Type = kept.Types[0];
+    Joystick2Type = kept.Types[1];
+    Joystick1Using = kept.Using[0];
+    Joystick2Using = kept.Using[1];
+}
+
 // A port row's selections into its settings; a list with nothing selected leaves its setting alone.
 void StorePort(int row, const ConfigPageControls& controls) {
     const bool port1 = row == kPort1Row;
@@ -197,6 +231,7 @@ bool ConfigControllersPageProc(ConfigPageEvent event, int control, ConfigPageCon
     case ConfigPageEvent::Apply:
         StorePort(kPort1Row, controls);
         StorePort(kPort2Row, controls);
+        KeepBindings();
         return false;
     case ConfigPageEvent::Select: return true;
     case ConfigPageEvent::Capture: {
@@ -248,5 +283,8 @@ int ConfigChooseFolder(const char* title, char* setting) {
 
 int ConfigShowPropertySheet() {
     SramSave();
-    return ConfigSheet.Show ? ConfigSheet.Show() : 0;
+    KeepBindings();
+    const int result = ConfigSheet.Show ? ConfigSheet.Show() : 0;
+    if (result != kConfigSheetOk) RestoreBindings();
+    return result;
 }

@@ -98,9 +98,12 @@ int ConfigChooseFolder(const char* title, char* setting);
 
 // The modal sheet, owned by the main window; the Qt layer fills it in.
 struct ConfigSheetHooks {
-    int (*Show)(); // the platform's result, not used
+    int (*Show)(); // kConfigSheetOk when the sheet ended with OK; anything else: cancelled or closed
 };
 extern ConfigSheetHooks ConfigSheet;
+constexpr int kConfigSheetOk = 1;
 
-// Saves the battery RAM first (the sheet may change its folder), then shows the sheet.
+// Saves the battery RAM first (the sheet may change its folder), then shows the sheet. Unless it ends
+// with OK, the pads' keys, buttons, types and devices go back to what the last Apply stored, or to what
+// they were as it opened.
 int ConfigShowPropertySheet();

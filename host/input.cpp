@@ -66,6 +66,17 @@ int InputJoystickOfPad(uint8_t usingValue) {
     return usingValue >= 1 && usingValue <= InputDevice.JoystickCount ? usingValue : 0;
 }
 
+bool InputKeyHeld(int pcScanCode) {
+    return pcScanCode > 0 && pcScanCode < 256 && InputPlatform.KeyHeld && InputPlatform.KeyHeld(pcScanCode);
+}
+
+bool InputKeyPlaysPad(int pcScanCode) {
+    if (pcScanCode <= 0) return false;
+    for (int control = 0; control < kPadControls; ++control)
+        if (Player1Keys[control] == pcScanCode || Player2Keys[control] == pcScanCode) return true;
+    return false;
+}
+
 uint32_t InputOpen() {
     std::memset(KeyboardState, 0, sizeof KeyboardState);
     std::memset(JoystickState, 0, sizeof JoystickState);
@@ -132,6 +143,6 @@ void InputReacquireKeyboard() {
 }
 
 void InputBindWindow(void* window) {
-    // Joysticks are not tied to a window here; only the keyboard follows.
+    // The platform's binding takes the joysticks along: they are read only while the window is active.
     if (InputDevice.Keyboard && InputPlatform.BindKeyboard) InputPlatform.BindKeyboard(window);
 }

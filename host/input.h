@@ -50,8 +50,12 @@ void InputMapPads();
 // After the window is restored: acquires the keyboard again and releases every key.
 void InputReacquireKeyboard();
 // The window whose keyboard events the input reads (null: the main window); the capture windows take the
-// keyboard while they wait for a key.
+// keyboard while they wait for a key. The joysticks are read only while that window is the active one.
 void InputBindWindow(void* window);
 
 // The joystick device of a pad's Joystick1Using / Joystick2Using value: 1..JoystickCount, or 0 for none.
 int InputJoystickOfPad(uint8_t usingValue);
+// Whether a key is physically down at this moment (the window's own view, not the batch's KeyboardState).
+bool InputKeyHeld(int pcScanCode);
+// Whether a key drives a control of either pad (Player1Keys or Player2Keys).
+bool InputKeyPlaysPad(int pcScanCode);

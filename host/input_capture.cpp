@@ -14,6 +14,8 @@ const char* const InputControlNames[12] = {"UP",       "DOWN",     "LEFT",     "
 namespace {
 
 constexpr int kNone = -1;
+constexpr int kEscapeKey = 1; // cancels the capture: it is never taken as a pad key here
+constexpr const char* kCancelHint = "\nPress Esc to cancel";
 
 // The lowest scan code held down, or kNone.
 int LowestKey() {
@@ -40,6 +42,7 @@ struct Capture {
     int Shown = kNone;
     int LastKey = kNone;
     uint8_t LastButton = kNoButton;
+    bool Cancelled = false; // Esc: the control waited for and the rest keep their old entries
 
     Capture(int port, int first)
         : Port(port), Keys(port == 0 ? Player1Keys : Player2Keys),
@@ -55,7 +58,7 @@ struct Capture {
     void Prompt(const char* lead) {
         if (Shown == Control) return;
         Shown = Control;
-        const std::string text = std::string(lead) + InputControlNames[Control];
+        const std::string text = std::string(lead) + InputControlNames[Control] + kCancelHint;
         if (InputCaptureWindow.SetText) InputCaptureWindow.SetText(Window, text.c_str());
     }
     // A key seen for the first time since the last change answers the control.
@@ -64,6 +67,10 @@ struct Capture {
         if (key == LastKey) return false;
         LastKey = key;
         if (key == kNone) return false;
+        if (key == kEscapeKey) {
+            Cancelled = true;
+            return false;
+        }
         Keys[Control] = static_cast<uint8_t>(key);
         return true;
     }
@@ -102,6 +109,7 @@ void InputCaptureKeys(int port) {
         capture.Prompt("Press the key to use for ");
         InputReadKeyboard();
         if (capture.TakeKey()) ++capture.Control;
+        if (capture.Cancelled) break;
         if (capture.Control < kPadControls && !capture.Continue()) break;
     }
     capture.End();
@@ -121,6 +129,7 @@ void InputCaptureButtons(int port) {
             capture.Buttons[capture.Control - PadA] = kNoButton;
             ++capture.Control;
         }
+        if (capture.Cancelled) break;
         // A key may have answered the last control: the button lists hold controls A to Mode only.
         if (capture.Control < kPadControls && capture.TakeButton()) ++capture.Control;
         if (capture.Control < kPadControls && !capture.Continue()) break;

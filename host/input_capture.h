@@ -16,7 +16,8 @@ extern InputCaptureWindowHooks InputCaptureWindow;
 extern const char* const InputControlNames[12];
 
 // Takes a key for each of the port's twelve controls (port 0: Player1Keys, 1: Player2Keys). A held key
-// counts once; the capture ends early when its window loses the focus, keeping what was taken.
+// counts once; the capture ends early when its window loses the focus or Esc is pressed, keeping what
+// was taken (the control waited for keeps its old key).
 void InputCaptureKeys(int port);
 // Takes a key or a joystick button for controls A to Mode; the four direction keys are cleared, since
 // the joystick's axes give the directions.

@@ -1,8 +1,11 @@
 // The keyboard on Qt key events: the windows hand each key to PlatformInputKeyEvent as a PC scan code,
-// which keeps a live 256-byte state; the input layer copies it once per batch.
+// which keeps a live 256-byte state; the input layer copies it once per batch. A press is also latched
+// until that copy, so a tap shorter than a frame still counts once. Joysticks are read only while the
+// bound window is the active one.
 #include "host/platform/platform_input.h"
 
 #include <QKeyEvent>
+#include <QWidget>
 #include <array>
 #include <cstring>
 
@@ -15,9 +18,10 @@
 namespace {
 
 struct KeyboardRecord {
-    uint8_t Live[256];
+    uint8_t Live[256];    // the keys down now
+    uint8_t Latched[256]; // the keys pressed since the last read
     bool Acquired;
-    void* Window; // the bound window, null for the main window
+    void* Window; // the bound window (a QWidget), null for the main window
 };
 KeyboardRecord Keyboard = {};
 
@@ -141,9 +145,13 @@ bool OpenKeyboard() {
 void CloseKeyboard() {
     Keyboard = {};
 }
+void ReleaseEveryKey() {
+    std::memset(Keyboard.Live, 0, sizeof Keyboard.Live);
+    std::memset(Keyboard.Latched, 0, sizeof Keyboard.Latched);
+}
 bool BindKeyboard(void* window) {
     Keyboard.Window = window;
-    std::memset(Keyboard.Live, 0, sizeof Keyboard.Live);
+    ReleaseEveryKey();
     Keyboard.Acquired = true;
     return true;
 }
@@ -152,7 +160,28 @@ void AcquireKeyboard() {
 }
 bool ReadKeyboard(uint8_t* state) {
     if (!Keyboard.Acquired) return false;
-    std::memcpy(state, Keyboard.Live, sizeof Keyboard.Live);
+    for (int code = 0; code < 256; ++code)
+        state[code] = Keyboard.Live[code] | Keyboard.Latched[code];
+    std::memset(Keyboard.Latched, 0, sizeof Keyboard.Latched);
+    return true;
+}
+bool KeyHeld(int pcScanCode) {
+    return pcScanCode > 0 && pcScanCode < 256 && Keyboard.Live[pcScanCode] != 0;
+}
+
+// The joysticks' foreground mode: in the background a joystick presses nothing.
+bool BoundWindowActive() {
+    const QWidget* window =
+        Keyboard.Window ? static_cast<const QWidget*>(Keyboard.Window) : PlatformOwnerWindow();
+    return window && window->isActiveWindow();
+}
+bool ReadJoystick(int device, JoystickStateRecord* state) {
+    if (!PlatformJoystickRead(device, state)) return false;
+    if (!BoundWindowActive()) {
+        std::memset(state, 0, sizeof *state);
+        for (uint32_t& hat : state->PointOfView)
+            hat = 0xFFFFFFFFu; // centred
+    }
     return true;
 }
 
@@ -164,6 +193,7 @@ const bool kInstalled = (PlatformInstallInput(), true);
 void PlatformInputKeyEvent(int pcScanCode, bool pressed) {
     if (pcScanCode <= 0 || pcScanCode > 255) return;
     Keyboard.Live[pcScanCode] = pressed ? 0x80 : 0;
+    if (pressed) Keyboard.Latched[pcScanCode] = 0x80;
 }
 
 int PlatformInputScanCodeFromQt(const QKeyEvent& event) {
@@ -174,7 +204,7 @@ int PlatformInputScanCodeFromQt(const QKeyEvent& event) {
 }
 
 void PlatformInputFocusLost() {
-    std::memset(Keyboard.Live, 0, sizeof Keyboard.Live);
+    ReleaseEveryKey();
     Keyboard.Acquired = false;
 }
 
@@ -187,10 +217,11 @@ void PlatformInstallInput() {
                      BindKeyboard,
                      AcquireKeyboard,
                      ReadKeyboard,
+                     KeyHeld,
                      PlatformJoysticksCount,
                      PlatformJoystickOpen,
                      PlatformJoystickSetAxes,
-                     PlatformJoystickRead,
+                     ReadJoystick,
                      PlatformJoysticksCloseDevices};
     PlatformInstallCaptureWindow();
     PlatformInstallPropertySheet();

@@ -62,6 +62,11 @@ class CaptureWindow : public QLabel {
     }
 };
 
+// The window travels as a QWidget pointer: the input layer checks through it whether it is active.
+CaptureWindow* Of(void* window) {
+    return static_cast<CaptureWindow*>(static_cast<QWidget*>(window));
+}
+
 void* Create(const char* title) {
     // Under the modal sheet only its own windows take input, so the capture window belongs to it.
     QWidget* owner = QApplication::activeModalWidget();
@@ -73,16 +78,16 @@ void* Create(const char* title) {
     window->raise();
     window->activateWindow();
     window->setFocus();
-    return window;
+    return static_cast<QWidget*>(window);
 }
 
 void SetText(void* window, const char* text) {
-    static_cast<CaptureWindow*>(window)->setText(QString::fromUtf8(text));
+    Of(window)->setText(QString::fromUtf8(text));
 }
 
 // Lost once the window, after it became active, gave the focus away or was closed.
 bool HasFocus(void* window) {
-    const auto* capture = static_cast<CaptureWindow*>(window);
+    const CaptureWindow* capture = Of(window);
     return !capture->Lost && (!capture->WasActive || capture->isActiveWindow());
 }
 
@@ -93,7 +98,7 @@ void Pump() {
 }
 
 void Destroy(void* window) {
-    delete static_cast<CaptureWindow*>(window);
+    delete Of(window);
 }
 
 } // namespace

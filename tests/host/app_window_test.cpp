@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "common/host_dialogs.h"
 #include "common/shared_state.h"
 #include "host/app_display.h"
 #include "host/app_machine.h"
@@ -12,11 +14,16 @@
 #include "host/app_neighbours.h"
 #include "host/app_window.h"
 #include "host/audio_output.h"
+#include "host/input_platform.h"
+#include "input_fake_support.h"
 #include "platform_fake.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
+#include "tests/case_names.h"
 
 namespace {
+
+using TaloCaseNames::PrintTo;
 
 class WindowTest : public testing::Test {
   protected:
@@ -270,13 +277,95 @@ TEST_F(WindowTest, PowerOffStopsTheGameAndClearsThePicture) {
     EXPECT_EQ(FakePlatform.Clears, clears + 1);
 }
 
-TEST_F(WindowTest, AKeyBoundToAPadNeverFiresAnAcceleratorWhileAGameRuns) {
-    // Pad 1's A is the A key (scan code 30); with right Ctrl held for pad 2's Start it reads as Ctrl+A.
-    EXPECT_TRUE(AppTranslateAccelerator(0x76, 0, 65)); // F7, no pad key: idle or not, it runs
+// The PC scan code of an accelerator's key.
+int ScanCodeOfKey(int virtualKey) {
+    static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return kLetters[virtualKey - 'A'];
+    if (virtualKey >= '1' && virtualKey <= '9') return 2 + (virtualKey - '1');
+    if (virtualKey >= 0x70 && virtualKey <= 0x79) return 59 + (virtualKey - 0x70); // F1-F10
+    if (virtualKey == 0x7A) return 87;
+    if (virtualKey == 0x7B) return 88;
+    return virtualKey == 0x09 ? 15 : 1; // Tab, Esc
+}
+
+struct ShortcutCase {
+    const char* name;
+    bool running;
+    bool padsTakeShortcutKeys; // the left modifiers and every key of a shortcut without modifiers
+    bool rightHand;            // the modifiers are held on their right-hand keys
+    bool ctrlFires, shiftAltFires, plainFires;
+};
+// With the default keys right Ctrl is pad 2's Start, and A, C, L, M and V are pad keys.
+const ShortcutCase kShortcutCases[] = {
+    // name                          running pads  right  Ctrl   Shift/Alt plain
+    {"idle_default_keys_right_hand", false, false, true, true, true, true},
+    {"idle_shortcut_keys_on_pads", false, true, false, true, true, true},
+    {"running_default_keys_left_hand", true, false, false, true, true, true},
+    {"running_default_keys_right_hand", true, false, true, false, true, true},
+    {"running_shortcut_keys_on_pads_left_hand", true, true, false, false, false, false},
+    {"running_shortcut_keys_on_pads_right_hand", true, true, true, true, true, false},
+};
+
+class ShortcutFixture : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedInput_ = InputPlatform;
+        savedDialogs_ = HostDialogs;
+        desktop_.Install();
+        AppAcceleratorTarget = [](AppMessage message, long first, long) -> long {
+            if (message == AppMessage::Command) Fired.push_back(static_cast<int>(first));
+            return 0;
+        };
+    }
+    void TearDown() override {
+        AppAcceleratorTarget = AppWindowProc;
+        InputPlatform = savedInput_;
+        HostDialogs = savedDialogs_;
+        FakeInput = nullptr;
+        Fired.clear();
+    }
+    static inline std::vector<int> Fired;
+    HostFixture host;
+    InputPlatformHooks savedInput_;
+    HostDialogHooksRecord savedDialogs_;
+    FakeInputDesktop desktop_;
+};
+class ShortcutTest : public ShortcutFixture, public testing::WithParamInterface<ShortcutCase> {};
+
+TEST_P(ShortcutTest, EveryAcceleratorFiresUnlessAPadKeyIsPressedForIt) {
+    const ShortcutCase& c = GetParam();
+    if (c.padsTakeShortcutKeys) {
+        // Left Ctrl, Shift and Alt, Tab, F1-F8 and Esc on pad 1, F9-F12 on pad 2 (no right-hand key).
+        const uint8_t pad1[12] = {0x1D, 0x2A, 0x38, 15, 59, 60, 61, 62, 63, 64, 65, 66};
+        const uint8_t pad2[12] = {67, 68, 87, 88, 1, 0, 0, 0, 0, 0, 0, 0};
+        std::memcpy(Player1Keys, pad1, 12);
+        std::memcpy(Player2Keys, pad2, 12);
+    }
+    if (c.running) host.StartFakeMachine();
+    for (const AppAccelerator& a : AppAccelerators) {
+        std::memset(desktop_.Keys, 0, sizeof desktop_.Keys);
+        if (a.Modifiers & kAppKeyControl) desktop_.Press(c.rightHand ? 0x9D : 0x1D);
+        if (a.Modifiers & kAppKeyShift) desktop_.Press(c.rightHand ? 0x36 : 0x2A);
+        if (a.Modifiers & kAppKeyAlt) desktop_.Press(c.rightHand ? 0xB8 : 0x38);
+        const int code = ScanCodeOfKey(a.Key);
+        desktop_.Press(code);
+        const bool fires = a.Modifiers == 0                 ? c.plainFires
+                           : (a.Modifiers & kAppKeyControl) ? c.ctrlFires
+                                                            : c.shiftAltFires;
+        Fired.clear();
+        EXPECT_EQ(AppTranslateAccelerator(a.Key, a.Modifiers, code), fires) << a.Command;
+        EXPECT_EQ(Fired, fires ? std::vector<int>{a.Command} : std::vector<int>{}) << a.Command;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Window, ShortcutTest, testing::ValuesIn(kShortcutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShortcutFixture, AModifierNotSeenHeldCountsAsTheUsers) {
+    // Ctrl went down before the window had the keyboard: nothing says a pad uses it.
     host.StartFakeMachine();
-    EXPECT_FALSE(AppTranslateAccelerator('A', kAppKeyControl, 30));
-    EXPECT_FALSE(AppTranslateAccelerator(0x76, 0, Player1Keys[0]));
-    EXPECT_TRUE(AppTranslateAccelerator(0x76, 0, 65));
+    EXPECT_TRUE(AppTranslateAccelerator('A', kAppKeyControl, 30));
+    EXPECT_EQ(Fired, std::vector<int>{kCmdLoadGameGear});
 }
 
 TEST_F(WindowTest, SystemCommandsThatResizeMoveByKeyboardOrPowerDownAreSwallowed) {

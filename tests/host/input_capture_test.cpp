@@ -11,6 +11,8 @@
 #include "host/input.h"
 #include "host/input_capture.h"
 #include "host/input_platform.h"
+#include "host/platform/platform_input.h"
+#include "host/platform/platform_input_install.h"
 #include "host/settings.h"
 #include "input_fake_support.h"
 
@@ -88,8 +90,8 @@ TEST_F(CaptureTest, KeysOneControlAfterTheOtherWithAHeldKeyTakenOnce) {
     EXPECT_EQ(std::memcmp(Player1Keys, expected, 16), 0);
     EXPECT_EQ(script_.Title, "Set Keyboard Controls");
     ASSERT_EQ(script_.Texts.size(), 12u);
-    EXPECT_EQ(script_.Texts[0], "Press the key to use for UP");
-    EXPECT_EQ(script_.Texts[11], "Press the key to use for MODE Button");
+    EXPECT_EQ(script_.Texts[0], "Press the key to use for UP\nPress Esc to cancel");
+    EXPECT_EQ(script_.Texts[11], "Press the key to use for MODE Button\nPress Esc to cancel");
     EXPECT_TRUE(script_.Destroyed);
     EXPECT_EQ(desktop_.BoundWindow, nullptr); // back to the main window
     EXPECT_EQ(Player2Keys[0], 72);
@@ -105,6 +107,33 @@ TEST_F(CaptureTest, LosingTheFocusEndsTheCaptureKeepingWhatWasTaken) {
     EXPECT_EQ(Player2Keys[0], 30);
     EXPECT_EQ(Player2Keys[1], 42);
     EXPECT_EQ(Player2Keys[2], 75);
+    EXPECT_TRUE(script_.Destroyed);
+}
+
+TEST_F(CaptureTest, EscCancelsTheCaptureAndTheControlKeepsItsKey) {
+    // Pass 1 takes 16 for UP; Esc comes while DOWN is waited for, with another key held beside it
+    // (taken as a key, it would be followed by more).
+    script_.Step = [this](int pump) {
+        HoldOnly(pump == 2 ? 1 : pump % 2 ? 0 : 40 + pump);
+        if (pump == 2) desktop_.Press(17);
+    };
+    HoldOnly(16);
+    InputCaptureKeys(0);
+    const uint8_t expected[12] = {16, 208, 203, 205, 30, 31, 32, 28, 44, 45, 46, 47};
+    EXPECT_EQ(std::memcmp(Player1Keys, expected, 12), 0);
+    EXPECT_EQ(script_.Pumps, 2);
+    EXPECT_TRUE(script_.Destroyed);
+    EXPECT_EQ(desktop_.BoundWindow, nullptr);
+
+    // The joystick capture: Esc ends it before a button pressed with it answers Button A.
+    Joystick2Using = 1;
+    desktop_.Sticks[0].Buttons[3] = 0x80;
+    script_ = {};
+    script_.Step = [this](int pump) { HoldOnly(pump % 2 ? 0 : 50 + pump); };
+    HoldOnly(1);
+    InputCaptureButtons(1);
+    EXPECT_EQ(Player2Buttons[0], 0);
+    EXPECT_EQ(Player2Keys[4], 36);
     EXPECT_TRUE(script_.Destroyed);
 }
 
@@ -144,8 +173,10 @@ TEST_F(CaptureTest, ButtonsOrKeysForControlsAToMode) {
     EXPECT_EQ(Player1Buttons[7], 6);
     EXPECT_EQ(Player1Keys[11], 0);
     EXPECT_EQ(script_.Title, "Set Joystick Buttons");
-    EXPECT_EQ(script_.Texts.front(), "Press Joystick Button or Keyboard Key to use for Button A");
-    EXPECT_EQ(script_.Texts.back(), "Press Joystick Button or Keyboard Key to use for MODE Button");
+    EXPECT_EQ(script_.Texts.front(),
+              "Press Joystick Button or Keyboard Key to use for Button A\nPress Esc to cancel");
+    EXPECT_EQ(script_.Texts.back(),
+              "Press Joystick Button or Keyboard Key to use for MODE Button\nPress Esc to cancel");
 }
 
 TEST_F(CaptureTest, AKeyForTheLastControlEndsTheCaptureBeforeTheButtonStep) {
@@ -174,6 +205,33 @@ TEST_F(CaptureTest, AButtonCaptureWithoutAJoystickTakesKeys) {
     EXPECT_EQ(Player1Keys[4], 44);
     EXPECT_EQ(Player1Keys[5], 52);
     EXPECT_EQ(Player1Buttons[0], kNoButton);
+}
+
+// The platform's own keyboard, where every key is a tap that ends before the capture reads it.
+class TapCaptureTest : public CaptureTest {
+  protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        InputClose();
+        const InputCaptureWindowHooks fakeWindow = InputCaptureWindow;
+        PlatformInstallInput();
+        InputCaptureWindow = fakeWindow;
+        ASSERT_EQ(InputOpen(), 1u);
+    }
+};
+
+TEST_F(TapCaptureTest, ATapBetweenTwoReadsIsTakenOnce) {
+    script_.Step = [](int pump) {
+        PlatformInputKeyEvent(15 + pump, true);
+        PlatformInputKeyEvent(15 + pump, false);
+    };
+    script_.LoseFocusAtPump = 40;    // taps that were missed would leave the capture waiting
+    PlatformInputKeyEvent(15, true); // before the capture window took the keyboard: not taken
+    PlatformInputKeyEvent(15, false);
+    InputCaptureKeys(1);
+    const uint8_t expected[12] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+    EXPECT_EQ(std::memcmp(Player2Keys, expected, 12), 0);
+    EXPECT_EQ(script_.Pumps, 12);
 }
 
 } // namespace

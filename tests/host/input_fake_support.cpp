@@ -28,6 +28,7 @@ void FakeInputDesktop::Install() {
         std::memcpy(state, FakeInput->Keys, 256);
         return true;
     };
+    InputPlatform.KeyHeld = [](int code) { return FakeInput->Keys[code] != 0; };
     InputPlatform.CountJoysticks = [] { return FakeInput->Attached; };
     InputPlatform.OpenJoystick = [](int listIndex, int device) {
         const auto& bad = FakeInput->UnusableListed;

@@ -3,15 +3,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 #include <string>
 
 #include "common/shared_state.h"
+#include "host/app_window.h"
 #include "host/config_file.h"
 #include "host/input.h"
 #include "host/input_platform.h"
+#include "host/platform/platform.h"
 #include "host/platform/platform_input.h"
 #include "host/platform/platform_input_install.h"
+#include "host/platform/platform_internal.h"
 #include "host/settings.h"
 #include "platform_qt.h"
 
@@ -111,10 +116,37 @@ TEST_F(PlatformInputTest, KeyEventsReachTheKeyboardStateUntilTheFocusIsLost) {
     EXPECT_EQ(KeyboardState[31], 0);
 }
 
+TEST_F(PlatformInputTest, ATapBetweenTwoReadsCountsOnceInPlay) {
+    ASSERT_EQ(InputOpen(), 1u);
+    PlatformInputKeyEvent(30, true); // pad 1's A, pressed and released within one frame
+    PlatformInputKeyEvent(30, false);
+    PlatformInputKeyEvent(31, true); // B, held across the reads
+    EXPECT_FALSE(InputKeyHeld(30));
+    EXPECT_TRUE(InputKeyHeld(31));
+    InputReadKeyboard();
+    InputMapPads();
+    EXPECT_EQ(PadButtons[0], 0xFF & ~0x40 & ~0x10);
+    InputReadKeyboard();
+    InputMapPads();
+    EXPECT_EQ(PadButtons[0], 0xFF & ~0x10);
+    // A tap before the window lost the focus is gone with the other keys.
+    PlatformInputKeyEvent(32, true);
+    PlatformInputKeyEvent(32, false);
+    PlatformInputFocusLost();
+    InputReadKeyboard();
+    InputReadKeyboard();
+    EXPECT_EQ(KeyboardState[32], 0);
+    EXPECT_EQ(KeyboardState[31], 0);
+}
+
+// Joysticks are read in the foreground only: the fixture's main window is the active one.
 class VirtualJoystickTest : public PlatformInputTest {
   protected:
     void SetUp() override {
+        StartRealPlatform();
         PlatformInputTest::SetUp();
+        ASSERT_TRUE(AppCreateMainWindow());
+        Activate(PlatformWindowObject);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "real joysticks are attached";
         // The first has buttons but no axes; then four with two axes each.
@@ -131,6 +163,17 @@ class VirtualJoystickTest : public PlatformInputTest {
         for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
             SDL_JoystickDetachVirtual(i);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        AppDestroyWindow();
+        PlatformWindow.PumpMessages();
+        PlatformUninstall();
+        PlatformResetHooks();
+    }
+    static void Activate(QWidget* window) {
+        window->show();
+        window->activateWindow();
+        for (int i = 0; i < 100 && !window->isActiveWindow(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(window->isActiveWindow());
     }
     SDL_Joystick* Handle(int listIndex) {
         if (!handles_[listIndex]) handles_[listIndex] = SDL_JoystickOpen(listIndex);
@@ -175,6 +218,34 @@ TEST_F(VirtualJoystickTest, AxesAreScaledAndButtonsRead) {
     EXPECT_EQ(JoystickState[2].X, 500);
     InputMapPads();
     EXPECT_EQ(PadButtons[0], 0xFF);
+}
+
+TEST_F(VirtualJoystickTest, InTheBackgroundAJoystickPressesNothing) {
+    ASSERT_EQ(InputOpen(), 1u);
+    Joystick1Using = 2;
+    SDL_Joystick* stick = Handle(1);
+    ASSERT_NE(stick, nullptr);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, 0, 32767), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(stick, 0, SDL_PRESSED), 0);
+    InputReadJoysticks();
+    InputMapPads();
+    EXPECT_EQ(PadButtons[0], 0xFF & ~0x08 & ~0x40); // right and A
+    QWidget other;
+    Activate(&other);
+    InputReadJoysticks();
+    InputMapPads();
+    EXPECT_EQ(PadButtons[0], 0xFF);
+    EXPECT_EQ(JoystickState[2].X, 0);
+    EXPECT_EQ(JoystickState[2].PointOfView[0], 0xFFFFFFFFu);
+    // The capture window takes the joysticks while it is bound and active.
+    InputBindWindow(&other);
+    InputReadJoysticks();
+    EXPECT_NE(JoystickState[2].Buttons[0], 0);
+    InputBindWindow(nullptr);
+    Activate(PlatformWindowObject);
+    InputReadJoysticks();
+    InputMapPads();
+    EXPECT_EQ(PadButtons[0], 0xFF & ~0x08 & ~0x40);
 }
 
 } // namespace

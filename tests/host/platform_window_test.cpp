@@ -18,6 +18,7 @@
 #include "host/app_neighbours.h"
 #include "host/app_window.h"
 #include "host/audio_output.h"
+#include "host/config_file.h"
 #include "host/platform/platform.h"
 #include "host/platform/platform_internal.h"
 #include "media/zip_reader.h"
@@ -177,6 +178,31 @@ TEST_F(PlatformWindowTest, EveryAcceleratorKeyReachesItsCommandThroughTheWindow)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
     QApplication::sendEvent(PlatformWindowObject, &press);
     EXPECT_EQ(Commands.size(), expected.size());
+}
+
+TEST_F(PlatformWindowTest, DuringAGameAShortcutIsJudgedByTheCtrlKeyHeld) {
+    // X11 key codes: left Ctrl 37, right Ctrl 105 (pad 2's Start by default), A 38, M 58.
+    ConfigSetDefaults();
+    Commands.clear();
+    AppAcceleratorTarget = RecordCommand;
+    auto send = [](QEvent::Type type, int key, quint32 native) {
+        QKeyEvent event(type, key, Qt::ControlModifier, native, 0, 0);
+        QApplication::sendEvent(PlatformWindowObject, &event);
+    };
+    auto chord = [&](quint32 control, int key, quint32 native) {
+        send(QEvent::KeyPress, Qt::Key_Control, control);
+        send(QEvent::KeyPress, key, native);
+        send(QEvent::KeyRelease, key, native);
+        send(QEvent::KeyRelease, Qt::Key_Control, control);
+    };
+    CurrentMachine = MachineKind::Genesis;
+    chord(105, Qt::Key_A, 38);
+    EXPECT_TRUE(Commands.empty());
+    chord(37, Qt::Key_M, 58);
+    EXPECT_EQ(Commands, std::vector<int>{kCmdLoadMasterSystem});
+    CurrentMachine = MachineKind::None;
+    chord(105, Qt::Key_A, 38);
+    EXPECT_EQ(Commands, (std::vector<int>{kCmdLoadMasterSystem, kCmdLoadGameGear}));
 }
 
 TEST_F(PlatformWindowTest, ARealKeyRunsItsCommand) {

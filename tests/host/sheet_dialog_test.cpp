@@ -186,15 +186,59 @@ TEST_F(SheetDialogTest, TheCaptureWindowTakesItsKeyEventsUnderTheModalSheet) {
         sheet->TypeList(0)->setCurrentIndex(2);
         EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
         sheet->CaptureButton(0)->click();
+        // The row's selection and the keys are taken at once; Cancel then puts the old ones back.
+        EXPECT_EQ(Joystick1Type, 2);
+        const uint8_t keys[12] = {30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46};
+        EXPECT_EQ(std::memcmp(Player1Keys, keys, 12), 0);
         sheet->CancelButton()->click();
     });
     ConfigShowPropertySheet();
     timer.stop();
-    EXPECT_EQ(Joystick1Type, 2); // the row's selection is taken at once, whatever the sheet's ending
-    const uint8_t keys[12] = {30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46};
-    EXPECT_EQ(std::memcmp(Player1Keys, keys, 12), 0);
+    EXPECT_EQ(Joystick1Type, 1);
+    const uint8_t none[16] = {};
+    EXPECT_EQ(std::memcmp(Player1Keys, none, 16), 0);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_NE(widget->windowTitle(), "Set Keyboard Controls");
+}
+
+TEST_F(SheetDialogTest, EscInTheCaptureWindowCancelsItAndOkKeepsWhatWasTaken) {
+    // X11 codes: Q (16) answers UP, then Esc (9) ends the capture.
+    int sent = 0;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible() || widget->windowTitle() != "Set Keyboard Controls") continue;
+            if (++ticks > 500) widget->close(); // a capture that Esc did not end
+            auto* label = qobject_cast<QLabel*>(widget);
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->text().endsWith("\nPress Esc to cancel")) << label->text().toStdString();
+            const quint32 native = sent == 0 ? 24 : 9;
+            if (sent == 1 && Player1Keys[0] != 16) return; // Q not taken yet
+            if (sent >= 2) return;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, native, 0, 0);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, native, 0, 0);
+            QApplication::sendEvent(widget->windowHandle(), &press);
+            QApplication::sendEvent(widget->windowHandle(), &release);
+            ++sent;
+        }
+    });
+    timer.start(10);
+    QTimer::singleShot(0, [] {
+        auto* sheet = dynamic_cast<PlatformPropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheet->Pages()->setCurrentIndex(3);
+        sheet->CaptureButton(0)->click();
+        EXPECT_EQ(QApplication::activeModalWidget(), sheet); // Esc never reached the sheet
+        sheet->OkButton()->click();
+    });
+    ConfigShowPropertySheet();
+    timer.stop();
+    EXPECT_EQ(sent, 2);
+    EXPECT_LT(ticks, 500);
+    EXPECT_EQ(Player1Keys[0], 16);
+    EXPECT_EQ(Player1Keys[1], 208);
+    EXPECT_EQ(Player1Keys[11], 47);
 }
 
 } // namespace

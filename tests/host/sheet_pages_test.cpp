@@ -247,6 +247,61 @@ TEST_F(SheetPagesTest, TheCaptureButtonStoresItsRowAndPicksKeysOrButtons) {
     EXPECT_EQ(Player1Keys[0], 200);
 }
 
+// How the sheet ends after port 2 was set to a 6-button pad on joystick 1 and its buttons captured.
+struct SheetEndCase {
+    const char* name;
+    bool applyAfterPort2;
+    bool captureKeysForPort1; // after the Apply, if any
+    int result;
+    bool port2Kept, port1Kept;
+};
+const SheetEndCase kSheetEndCases[] = {
+    {"cancel", false, false, 0, false, false},
+    {"ok", false, true, kConfigSheetOk, true, true},
+    {"closed", false, true, -1, false, false},
+    {"apply_then_cancel", true, false, 0, true, false},
+    {"apply_more_then_cancel", true, true, 0, true, false},
+};
+class SheetEndTest : public SheetPagesTest, public testing::WithParamInterface<SheetEndCase> {};
+const SheetEndCase* SheetEnd = nullptr;
+ConfigPageControls* SheetControls = nullptr;
+TEST_P(SheetEndTest, OnlyOkOrApplyKeepTheBindingsChangedInTheSheet) {
+    SheetEnd = &GetParam();
+    SheetControls = &controls_;
+    InputDevice.JoystickCount = 1;
+    InputDevice.JoystickAxisCount[0] = 2;
+    // The capture windows stand for themselves: the joystick capture clears the direction keys, and the
+    // buttons are set here as if captured.
+    InputCaptureWindow.Create = [](const char*) -> void* { return nullptr; };
+    const ConfigSheetHooks saved = ConfigSheet;
+    ConfigSheet.Show = [] {
+        ConfigPageControls& controls = *SheetControls;
+        ConfigControllersPageProc(ConfigPageEvent::Open, 0, controls);
+        controls.Types[4] = 2;
+        controls.Devices[4] = 1;
+        ConfigControllersPageProc(ConfigPageEvent::Capture, 4, controls);
+        Player2Buttons[0] = 9;
+        if (SheetEnd->applyAfterPort2) ConfigControllersPageProc(ConfigPageEvent::Apply, 0, controls);
+        if (SheetEnd->captureKeysForPort1) {
+            controls.Types[0] = 0;
+            ConfigControllersPageProc(ConfigPageEvent::Capture, 0, controls);
+            Player1Keys[4] = 99;
+        }
+        return SheetEnd->result;
+    };
+    const SheetEndCase& c = GetParam();
+    ConfigShowPropertySheet();
+    ConfigSheet = saved;
+    EXPECT_EQ(Joystick2Type, c.port2Kept ? 2 : 1);
+    EXPECT_EQ(Joystick2Using, c.port2Kept ? 1 : 0);
+    EXPECT_EQ(Player2Keys[0], c.port2Kept ? 0 : 72);
+    EXPECT_EQ(Player2Buttons[0], c.port2Kept ? 9 : 0);
+    EXPECT_EQ(Joystick1Type, c.port1Kept ? 0 : 1);
+    EXPECT_EQ(Player1Keys[4], c.port1Kept ? 99 : 30);
+}
+INSTANTIATE_TEST_SUITE_P(Sheet, SheetEndTest, testing::ValuesIn(kSheetEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 bool SavedBeforeTheSheet = false;
 TEST_F(SheetPagesTest, TheSheetSavesTheBatteryRamBeforeItOpens) {
     char folder[] = "/tmp/talo_sheet_XXXXXX";
