@@ -4,6 +4,7 @@
 // desktop cannot switch its display mode for us.
 #include <QMenuBar>
 #include <QScreen>
+#include <cstring>
 
 #include "common/machine_types.h"
 #include "host/platform/platform.h"
@@ -76,9 +77,17 @@ bool Blit(const int32_t* rect) {
     const QRect source = QRect(QPoint(rect[0], rect[1]), QPoint(rect[2] - 1, rect[3] - 1))
                              .intersected(PlatformBackSurface.rect());
     if (source.isEmpty()) return false;
-    PlatformFrontPicture = PlatformBackSurface.copy(source);
-    // Queued: the window paints it when the event loop next runs; a paint in progress shows it now.
-    if (!window->Picture->Painting) window->Picture->update();
+    // Into the picture of the last frame when it has this size, so that no frame allocates.
+    QImage& front = PlatformFrontPicture;
+    if (front.size() != source.size() || front.format() != PlatformBackSurface.format())
+        front = QImage(source.size(), PlatformBackSurface.format());
+    const int bytes = source.width() * 2;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(front.scanLine(y),
+                    PlatformBackSurface.constScanLine(source.top() + y) + source.left() * 2,
+                    static_cast<size_t>(bytes));
+    // Queued: the window paints it when the event loop next runs.
+    window->Picture->ShowFrontPicture();
     return true;
 }
 

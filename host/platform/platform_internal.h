@@ -8,6 +8,7 @@
 #include <map>
 
 #include "host/app_platform.h"
+#include "host/platform/platform_scale.h"
 
 class PlatformPictureWidget;
 
@@ -32,10 +33,26 @@ class PlatformPictureWidget : public QWidget {
     explicit PlatformPictureWidget(PlatformMainWindow* owner);
     PlatformMainWindow* Owner;
     bool Painting = false;
+    // Where the front picture shows: the whole widget at its own size, else scaled with its aspect kept,
+    // centred on black. Empty while there is no picture.
+    QRect PictureRect() const;
+    // A new front picture: repaints its rectangle (the whole widget when that rectangle moved).
+    void ShowFrontPicture();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void ChooseColours(QImage::Format to);
+    void ScaleFrontPicture(uchar* bits, qsizetype pitch, QSize size, QImage::Format to);
+    QImage Scaled; // the front picture at its shown size, in the screen's format
+    QRect Shown;   // the picture's rectangle at the last paint
+    PlatformScaleTables Tables;
+    QImage::Format ColoursFrom = QImage::Format_Invalid, ColoursTo = QImage::Format_Invalid;
+    std::vector<uint32_t> Colours32; // the screen's pixel of every 16-bit pixel
+    std::vector<uint16_t> Colours16;
+    PlatformScaleColours ColourForm = PlatformScaleColours::Table;
 };
 
 // The one main window, null before it is created and once it is destroyed.

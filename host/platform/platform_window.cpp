@@ -3,6 +3,7 @@
 // host's accelerator table, message boxes and the about box.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
@@ -371,27 +374,150 @@ PlatformPictureWidget::PlatformPictureWidget(PlatformMainWindow* owner) : QWidge
     setFocusPolicy(Qt::NoFocus);
 }
 
-void PlatformPictureWidget::paintEvent(QPaintEvent*) {
+namespace {
+
+// The format of the image that the window is painted into; 16-bit and 32-bit screens are scaled to
+// directly, any other is served 32-bit pixels.
+QImage::Format ScreenFormat(const QWidget* widget) {
+    QBackingStore* store = widget->backingStore();
+    const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image &&
+        static_cast<const QImage*>(device)->format() == QImage::Format_RGB16)
+        return QImage::Format_RGB16;
+    return QImage::Format_RGB32;
+}
+
+} // namespace
+
+QRect PlatformPictureWidget::PictureRect() const {
+    if (PlatformFrontPicture.isNull()) return {};
+    const QRect area = rect();
+    const QSize picture = PlatformFrontPicture.size();
+    if (picture == area.size()) return area;
+    const QSize scaled = picture.scaled(area.size(), Qt::KeepAspectRatio);
+    return {(area.width() - scaled.width()) / 2, (area.height() - scaled.height()) / 2, scaled.width(),
+            scaled.height()};
+}
+
+void PlatformPictureWidget::ShowFrontPicture() {
+    // A paint in progress shows it now.
+    if (Painting) return;
+    const QRect target = PictureRect();
+    if (target == Shown)
+        update(target);
+    else
+        update();
+}
+
+// The colours come from Qt's own conversion of every 16-bit pixel, so the scaled picture shows exactly
+// the colours that a painter would.
+void PlatformPictureWidget::ChooseColours(QImage::Format to) {
+    const QImage::Format from = PlatformFrontPicture.format();
+    if (from == ColoursFrom && to == ColoursTo) return;
+    QImage every(256, 256, from);
+    for (int y = 0; y < 256; ++y) {
+        auto* line = reinterpret_cast<uint16_t*>(every.scanLine(y));
+        for (int x = 0; x < 256; ++x)
+            line[x] = static_cast<uint16_t>(y << 8 | x);
+    }
+    const QImage converted = every.convertToFormat(to);
+    Colours16.clear();
+    Colours32.clear();
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            if (to == QImage::Format_RGB16)
+                Colours16.push_back(reinterpret_cast<const uint16_t*>(converted.constScanLine(y))[x]);
+            else
+                Colours32.push_back(reinterpret_cast<const uint32_t*>(converted.constScanLine(y))[x]);
+        }
+    ColoursFrom = from;
+    ColoursTo = to;
+    // A rule that gives every entry of the table serves in its place.
+    const auto follows = [](const auto& table, auto rule) {
+        for (uint32_t p = 0; p < table.size(); ++p)
+            if (table[p] != rule(p)) return false;
+        return !table.empty();
+    };
+    if (from == QImage::Format_RGB16 && follows(Colours32, PlatformRgb565To32))
+        ColourForm = PlatformScaleColours::Rgb565To32;
+    else if (from == QImage::Format_RGB555 && follows(Colours32, PlatformRgb555To32))
+        ColourForm = PlatformScaleColours::Rgb555To32;
+    else if (follows(Colours16, [](uint32_t p) { return p; }))
+        ColourForm = PlatformScaleColours::Same16;
+    else
+        ColourForm = PlatformScaleColours::Table;
+}
+
+void PlatformPictureWidget::ScaleFrontPicture(uchar* bits, qsizetype pitch, QSize size, QImage::Format to) {
+    ChooseColours(to);
+    const auto* source = reinterpret_cast<const uint16_t*>(PlatformFrontPicture.constBits());
+    const ptrdiff_t sourcePitch = PlatformFrontPicture.bytesPerLine();
+    const int width = PlatformFrontPicture.width(), height = PlatformFrontPicture.height();
+    if (to == QImage::Format_RGB16)
+        PlatformScalePicture(source, sourcePitch, width, height, ColourForm, Colours16.data(),
+                             reinterpret_cast<uint16_t*>(bits), pitch, size.width(), size.height(), &Tables);
+    else
+        PlatformScalePicture(source, sourcePitch, width, height, ColourForm, Colours32.data(),
+                             reinterpret_cast<uint32_t*>(bits), pitch, size.width(), size.height(), &Tables);
+}
+
+namespace {
+
+// The image that the painter paints into, when the picture can be written straight into it: a raster
+// image of the screen's format at one pixel per pixel, reached through a whole-pixel shift (filled in).
+QImage* DirectTarget(QPainter& painter, QImage::Format format, QPoint* shift) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->devicePixelRatio() != 1.0) return nullptr;
+    const QImage::Format has = image->format();
+    const bool fits = format == QImage::Format_RGB16
+                          ? has == QImage::Format_RGB16
+                          : has == QImage::Format_RGB32 || has == QImage::Format_ARGB32_Premultiplied ||
+                                has == QImage::Format_ARGB32;
+    if (!fits) return nullptr;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate) return nullptr;
+    const int dx = static_cast<int>(transform.dx()), dy = static_cast<int>(transform.dy());
+    if (dx != transform.dx() || dy != transform.dy()) return nullptr;
+    *shift = QPoint(dx, dy);
+    return image;
+}
+
+} // namespace
+
+void PlatformPictureWidget::paintEvent(QPaintEvent* event) {
     Painting = true;
     Owner->Procedure(AppMessage::Paint, 0, 0);
     Painting = false;
     QPainter painter(this);
-    const QRect area = rect();
-    if (PlatformFrontPicture.isNull()) {
-        painter.fillRect(area, Qt::black);
+    const QRect target = PictureRect();
+    // Black around the picture (in full screen) and wherever there is none.
+    for (const QRect& bar : event->region().subtracted(QRegion(target)))
+        painter.fillRect(bar, Qt::black);
+    Shown = target;
+    if (target.isEmpty()) return;
+    const QImage::Format format = ScreenFormat(this);
+    // The picture is written straight into the window's image when the paint covers all of it; else
+    // it is scaled into an image of the screen's format, which the painter copies as it stands.
+    QPoint shift;
+    QImage* direct = QRegion(target).subtracted(event->region()).isEmpty()
+                         ? DirectTarget(painter, format, &shift)
+                         : nullptr;
+    const QRect at = target.translated(shift);
+    if (direct && direct->rect().contains(at)) {
+        painter.end();
+        // constBits: the image belongs to the window, it must not be detached from it.
+        uchar* bits = const_cast<uchar*>(direct->constBits()) + at.top() * direct->bytesPerLine() +
+                      at.left() * (format == QImage::Format_RGB16 ? 2 : 4);
+        ScaleFrontPicture(bits, direct->bytesPerLine(), target.size(), format);
         return;
     }
-    const QSize picture = PlatformFrontPicture.size();
-    if (picture == area.size()) {
-        painter.drawImage(0, 0, PlatformFrontPicture);
-        return;
-    }
-    // Full screen: the picture scaled to the screen with its aspect kept, on black.
-    const QSize scaled = picture.scaled(area.size(), Qt::KeepAspectRatio);
-    const QRect target((area.width() - scaled.width()) / 2, (area.height() - scaled.height()) / 2,
-                       scaled.width(), scaled.height());
-    painter.fillRect(area, Qt::black);
-    painter.drawImage(target, PlatformFrontPicture);
+    if (Scaled.size() != target.size() || Scaled.format() != format) Scaled = QImage(target.size(), format);
+    ScaleFrontPicture(Scaled.bits(), Scaled.bytesPerLine(), target.size(), format);
+    painter.drawImage(target.topLeft(), Scaled);
 }
 
 void PlatformPictureWidget::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,0 +1,211 @@
+// The picture that the real window shows (offscreen): windowed it is pixel for pixel the frame as a Qt
+// painter draws it, scaled to a screen every output pixel shows a source pixel at most one away from the
+// one that the painter's own scaling picks.
+#include <QPainter>
+#include <QPixmap>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "common/host_services.h"
+#include "common/shared_state.h"
+#include "host/app_display.h"
+#include "host/app_machine.h"
+#include "host/app_main.h"
+#include "host/app_neighbours.h"
+#include "host/app_window.h"
+#include "host/platform/platform.h"
+#include "host/platform/platform_internal.h"
+#include "host/platform/platform_scale.h"
+#include "platform_qt.h"
+
+namespace {
+
+// The picture as the window painted it when the painter drew and scaled the 16-bit frame itself.
+QImage PainterPicture(const QImage& frame, QSize area) {
+    QImage out(area, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    {
+        QPainter painter(&out);
+        if (frame.size() == area) {
+            painter.drawImage(0, 0, frame);
+        } else {
+            const QSize scaled = frame.size().scaled(area, Qt::KeepAspectRatio);
+            painter.drawImage(QRect((area.width() - scaled.width()) / 2,
+                                    (area.height() - scaled.height()) / 2, scaled.width(), scaled.height()),
+                              frame);
+        }
+    }
+    return out;
+}
+
+QImage Frame(QSize size, QImage::Format format, uint16_t (*pixel)(int x, int y)) {
+    QImage frame(size, format);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<uint16_t*>(frame.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = pixel(x, y);
+    }
+    return frame;
+}
+
+// The 5-6-5 pixel that a shown colour came from: Qt widens each field by repeating its top bits.
+int Rgb565Of(QRgb colour) {
+    return (qRed(colour) >> 3) << 11 | (qGreen(colour) >> 2) << 5 | qBlue(colour) >> 3;
+}
+
+int Differences(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            different += a.pixel(x, y) != b.pixel(x, y);
+    return different;
+}
+
+class PlatformPictureTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        StartRealPlatform();
+        AppInstallMessageHook();
+        CurrentMachine = MachineKind::None;
+        FullScreen = 0;
+        CurrentRenderMode = 0;
+        ASSERT_TRUE(AppCreateMainWindow());
+        if (!AppStaticNoise) {
+            AppStaticNoise = static_cast<uint8_t*>(std::malloc(kStaticNoiseSize));
+            for (uint32_t i = 0; i < kStaticNoiseSize; ++i)
+                AppStaticNoise[i] = static_cast<uint8_t>((i * 7919u) >> 3);
+        }
+    }
+    void TearDown() override {
+        DisplayClose();
+        AppDestroyWindow();
+        PlatformWindow.PumpMessages();
+        PlatformSetSurfaceFormat(0);
+        PlatformUninstall();
+        PlatformResetHooks();
+        std::free(AppStaticNoise);
+        AppStaticNoise = nullptr;
+    }
+    // Opens the display of the render mode in the surface format.
+    void Open(uint8_t mode, uint8_t format) {
+        DisplayClose();
+        CurrentRenderMode = mode;
+        PlatformSetSurfaceFormat(format);
+        ASSERT_EQ(DisplayOpenWindowed(), 1);
+        AppSizeWindow(PlatformBackSurface.width(), PlatformBackSurface.height());
+    }
+    // Puts the frame into the back surface and presents it.
+    static void Present(const QImage& frame) {
+        uint16_t* pixels = nullptr;
+        int32_t pitch = 0;
+        ASSERT_TRUE(PlatformDisplay.Lock(&pixels, &pitch));
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(reinterpret_cast<uint8_t*>(pixels) + y * pitch, frame.constScanLine(y),
+                        static_cast<size_t>(frame.width()) * 2);
+        PlatformDisplay.Unlock();
+        DisplaySourceRect = {0, 0, frame.width(), frame.height()};
+        DisplayPresent();
+    }
+    // What the picture widget paints at the size of the area.
+    static QImage Shown(QSize area) {
+        PlatformPictureWidget* picture = PlatformWindowObject->Picture;
+        picture->setFixedSize(area);
+        return picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+const QSize kScreens[] = {{1920, 1080}, {1280, 1024}, {1024, 768}, {3840, 2160}, {300, 200}};
+
+// Each output column and row shows a source column and row at most one away from the painter's choice,
+// and the black around the picture is the same.
+TEST_F(PlatformPictureTest, ScaledToAScreenEachPixelIsWithinOneOfThePaintersChoice) {
+    for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+        Open(mode, 0);
+        const QSize size = PlatformBackSurface.size();
+        const QImage columns = Frame(size, QImage::Format_RGB16, [](int x, int) { return uint16_t(x + 1); });
+        const QImage rows = Frame(size, QImage::Format_RGB16, [](int, int y) { return uint16_t(y + 1); });
+        for (QSize area : kScreens) {
+            const QImage want[2] = {PainterPicture(columns, area), PainterPicture(rows, area)};
+            Present(columns);
+            const QImage shownColumns = Shown(area);
+            Present(rows);
+            const QImage got[2] = {shownColumns, Shown(area)};
+            int worst = 0;
+            for (int axis = 0; axis < 2; ++axis)
+                for (int y = 0; y < area.height(); ++y)
+                    for (int x = 0; x < area.width(); ++x) {
+                        const int wanted = Rgb565Of(want[axis].pixel(x, y));
+                        const int shown = Rgb565Of(got[axis].pixel(x, y));
+                        ASSERT_EQ(wanted == 0, shown == 0) << "black at " << x << "," << y;
+                        worst = std::max(worst, std::abs(wanted - shown));
+                    }
+            EXPECT_LE(worst, 1) << size.width() << " on " << area.width() << "x" << area.height();
+        }
+    }
+}
+
+// A fixed frame of every render mode (the idle machine's static with the message log over it), in
+// either surface format: windowed the same pixels as the painter's, full screen each pixel one of the
+// frame's within one of the painter's choice.
+TEST_F(PlatformPictureTest, EveryRenderModesFrameShowsAsThePainterShowedIt) {
+    for (uint8_t format : {uint8_t{0}, uint8_t{1}})
+        for (uint8_t mode = 0; mode < 4; ++mode) {
+            Open(mode, format);
+            AppStaticSeed = 1;
+            ShowMessage("Hard Reset");
+            AppPresentFrame();
+            const QImage frame = PlatformFrontPicture.copy();
+            const QSize size = frame.size();
+            ASSERT_EQ(size, mode == 0 ? QSize(320, 240) : QSize(640, 480));
+            const QImage exact = PainterPicture(frame, size);
+            EXPECT_EQ(Differences(Shown(size), exact), 0)
+                << "mode " << int(mode) << " format " << int(format);
+            const QSize area(1920, 1080);
+            const QImage shown = Shown(area);
+            const QImage painted = PainterPicture(frame, area);
+            const QImage columns = PainterPicture(
+                Frame(size, QImage::Format_RGB16, [](int x, int) { return uint16_t(x); }), area);
+            const QImage rows = PainterPicture(
+                Frame(size, QImage::Format_RGB16, [](int, int y) { return uint16_t(y); }), area);
+            const QSize scaled = size.scaled(area, Qt::KeepAspectRatio);
+            const QRect target((area.width() - scaled.width()) / 2, (area.height() - scaled.height()) / 2,
+                               scaled.width(), scaled.height());
+            const auto near = [&](int x, int y, QRgb colour) {
+                const int sx = Rgb565Of(columns.pixel(x, y)), sy = Rgb565Of(rows.pixel(x, y));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int fx = sx + dx, fy = sy + dy;
+                        if (fx >= 0 && fy >= 0 && fx < size.width() && fy < size.height() &&
+                            exact.pixel(fx, fy) == colour)
+                            return true;
+                    }
+                return false;
+            };
+            int wrong = 0;
+            for (int y = 0; y < area.height(); ++y)
+                for (int x = 0; x < area.width(); ++x) {
+                    if (!target.contains(x, y))
+                        wrong += shown.pixel(x, y) != painted.pixel(x, y);
+                    else
+                        wrong += !near(x, y, shown.pixel(x, y));
+                }
+            EXPECT_EQ(wrong, 0) << "mode " << int(mode) << " format " << int(format);
+        }
+}
+
+// Every 16-bit colour of either surface format keeps the painter's colour, in a whole paint or a part.
+TEST_F(PlatformPictureTest, EverySixteenBitColourShowsAsThePaintersColour) {
+    for (uint8_t format : {uint8_t{0}, uint8_t{1}}) {
+        Open(0, format);
+        const QImage frame = Frame(QSize(320, 240), PlatformBackSurface.format(),
+                                   [](int x, int y) { return static_cast<uint16_t>(y * 320 + x); });
+        Present(frame);
+        EXPECT_EQ(Differences(Shown(QSize(320, 240)), PainterPicture(frame, QSize(320, 240))), 0)
+            << int(format);
+    }
+}
+
+} // namespace
