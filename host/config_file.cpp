@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "common/host_dialogs.h"
+#include "common/regular_file.h"
 #include "host/settings.h"
 #include "media/whole_file.h"
 
@@ -281,7 +282,7 @@ void ConfigSetDefaults() {
 }
 
 void ConfigLoad() {
-    FILE* file = std::fopen(ConfigPath, "rb");
+    FILE* file = RegularFileOpen(ConfigPath);
     if (file) {
         std::string line;
         while (ReadLine(file, line))
