@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/host_services.h"
+#include "common/regular_file.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_bank_mapper.h"
@@ -68,7 +69,7 @@ void LoadBootRomOverlay() {
     if (!bootRomMapped) std::memcpy(cartHalf, RomImage, 2048);
     std::memcpy(bootHalf, cartHalf, 2048);
     if (GenesisBIOS[0] != '\0') {
-        if (std::FILE* f = std::fopen(GenesisBIOS, "rb")) {
+        if (std::FILE* f = RegularFileOpen(GenesisBIOS)) {
             const size_t got = std::fread(bootHalf, 1, 2048, f);
             (void)got; // a shorter file leaves the cartridge's bytes in the rest
             std::fclose(f);

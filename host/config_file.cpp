@@ -9,6 +9,8 @@
 #include <strings.h>
 
 #include "common/host_dialogs.h"
+#include "common/regular_file.h"
+#include "host/input.h"
 #include "host/settings.h"
 #include "media/whole_file.h"
 
@@ -175,6 +177,59 @@ bool ReadLine(FILE* file, std::string& line) {
     return !line.empty();
 }
 
+// What the program can use of each numeric setting; a value read beyond it is brought back into it.
+enum class ClampRule : uint8_t {
+    Switch, // tested for nonzero and toggled through bit 0: any nonzero value becomes 1
+    Bit0,   // only bit 0 means anything
+    UpTo,   // 0 to Limit: a larger value becomes Limit
+    Button, // a joystick button 0 to Limit, or kPadButtonFromKey; anything else reads from the key
+};
+struct SettingClamp {
+    uint8_t* Variable;
+    int Count; // the setting's bytes
+    ClampRule Rule;
+    uint8_t Limit;
+};
+constexpr uint8_t kPadButtonFromKey = 0x80;
+// YM2413Disable holds the machine's whole FM unit byte, of which the file keeps bit 0 and the machine
+// owns the rest; CDReadAhead and DefaultDrive are validated apart. Every byte of the pad keys is a scan
+// code that the keyboard state holds.
+const SettingClamp kSettingClamps[] = {
+    {&SMSSpriteLimitDisable, 1, ClampRule::Switch, 1},
+    {&SMSBIOSDisable, 1, ClampRule::Switch, 1},
+    {&TotallyPointlessMode, 1, ClampRule::Switch, 1},
+    {&AutoChecksums, 1, ClampRule::Switch, 1},
+    {&BRMPerGame, 1, ClampRule::Switch, 1},
+    {&LEDEnabled, 1, ClampRule::Switch, 1},
+    {&CurrentCountry, 1, ClampRule::UpTo, 2},
+    {&CountryAutoDetect, 1, ClampRule::Switch, 1},
+    {&CountryOrder, 1, ClampRule::UpTo, 5},
+    {&CurrentWaveFormat, 1, ClampRule::UpTo, 2}, // the sound output indexes its formats by it
+    {&SoundOverdrive, 1, ClampRule::Bit0, 1},
+    {&SoundSuperHQ, 1, ClampRule::Switch, 1},
+    {&CurrentRenderMode, 1, ClampRule::UpTo, 3},
+    {&FullScreen, 1, ClampRule::Switch, 1},
+    {&VSyncEnabled, 1, ClampRule::Switch, 1},
+    {Player1Buttons, kPadButtonBytes, ClampRule::Button, kJoystickButtons - 1},
+    {Player2Buttons, kPadButtonBytes, ClampRule::Button, kJoystickButtons - 1},
+    {&Joystick1Type, 1, ClampRule::UpTo, 2},
+    {&Joystick2Type, 1, ClampRule::UpTo, 2},
+    {&Joystick1Using, 1, ClampRule::UpTo, kMaxJoysticks},
+    {&Joystick2Using, 1, ClampRule::UpTo, kMaxJoysticks},
+    {&FPSEnabled, 1, ClampRule::Bit0, 1},
+    {&AlternateTiming, 1, ClampRule::Switch, 1}, // the main loop knows only 0 and 1
+};
+
+uint8_t ClampSetting(const SettingClamp& clamp, uint8_t value) {
+    switch (clamp.Rule) {
+    case ClampRule::Switch: return value != 0;
+    case ClampRule::Bit0: return value & 1;
+    case ClampRule::UpTo: return std::min(value, clamp.Limit);
+    case ClampRule::Button: return value <= clamp.Limit ? value : kPadButtonFromKey;
+    }
+    return value;
+}
+
 void ValidateAfterLoad() {
     // Only drives the scan found (and the no-drive entry) can be chosen.
     bool known = false;
@@ -190,8 +245,9 @@ void ValidateAfterLoad() {
     else if (CDReadAhead > 4)
         CDReadAhead = 8;
 
-    // The sound output indexes its formats by this value.
-    if (CurrentWaveFormat > 2) CurrentWaveFormat = 2;
+    for (const SettingClamp& clamp : kSettingClamps)
+        for (int i = 0; i < clamp.Count; ++i)
+            clamp.Variable[i] = ClampSetting(clamp, clamp.Variable[i]);
     if (FrameRate != 50 && FrameRate != 60) FrameRate = 60;
 }
 
@@ -281,7 +337,7 @@ void ConfigSetDefaults() {
 }
 
 void ConfigLoad() {
-    FILE* file = std::fopen(ConfigPath, "rb");
+    FILE* file = RegularFileOpen(ConfigPath);
     if (file) {
         std::string line;
         while (ReadLine(file, line))

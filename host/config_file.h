@@ -22,8 +22,8 @@ extern const ConfigEntry ConfigTable[kConfigEntryCount];
 // Sets ConfigPath from the current directory and every setting to its default; clears SramDisabled.
 void ConfigSetDefaults();
 // Reads ConfigPath over the defaults; no file leaves them as they are. Then checks DefaultDrive against
-// the CD drive list, rounds CDReadAhead to 1, 2, 4 or 8 and keeps CurrentWaveFormat and FrameRate in
-// range.
+// the CD drive list, rounds CDReadAhead to 1, 2, 4 or 8, and brings every other numeric setting (and
+// FrameRate) back into what the program can use.
 void ConfigLoad();
 // Writes every row to ConfigPath through a temporary file that replaces the old one only when all of it
 // was written; a failure leaves the old file as it was.

@@ -50,8 +50,9 @@ void ReadFailed(char* path) {
     path[0] = '\0';
 }
 
-bool Save(const char* path, const uint8_t* data, size_t size) {
-    if (WholeFileReplace(path, data, size)) return true;
+// memorySize: how far the file was read when it was loaded; a longer file keeps the rest.
+bool Save(const char* path, const uint8_t* data, size_t size, uint32_t memorySize) {
+    if (WholeFileReplace(path, data, size, memorySize)) return true;
     char text[400];
     std::snprintf(text, sizeof text, "The save file %s cannot be written. The old file is kept.", path);
     HostMessageBox("ERROR Saving SRAM", text);
@@ -131,15 +132,16 @@ void SramSave() {
     case MachineKind::MasterSystem: {
         const uint32_t end = std::min(BatteryRamRange.End, kBatteryRamSize - 1);
         if (end <= BatteryRamRange.Start) return;
-        if (!Save(BatteryRamFile.Path, BatteryRam, end + 1)) return;
+        if (!Save(BatteryRamFile.Path, BatteryRam, end + 1, kBatteryRamSize)) return;
         ShowMessage("Saved %s SRAM", SramKind());
         return;
     }
     case MachineKind::SegaCd:
-        if (!Save(BatteryRamFile.Path, BatteryRam, kBramInternalSize)) return;
+        if (!Save(BatteryRamFile.Path, BatteryRam, kBramInternalSize, kBramInternalSize)) return;
         ShowMessage("Saved %s Internal RAM", CdKind());
         if (BramCartridgePath[0] == '\0' || BramCartridgeSize > 3) return;
-        if (!Save(BramCartridgePath, BramCartridge, 8192u << BramCartridgeSize)) return;
+        if (!Save(BramCartridgePath, BramCartridge, 8192u << BramCartridgeSize, kBramCartridgeMaxSize))
+            return;
         ShowMessage("Saved %s Cartridge RAM", CdKind());
         return;
     default: return;

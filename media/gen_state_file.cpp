@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/regular_file.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_cart_save.h"
@@ -255,7 +256,7 @@ bool StateSaveImage(const char* path, const uint8_t* data, size_t size) {
 }
 
 bool StateReadImage(const char* path, size_t maxSize, std::vector<uint8_t>& image) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = RegularFileOpen(path);
     if (file == nullptr) return false;
     image.resize(maxSize);
     const size_t got = std::fread(image.data(), 1, image.size(), file);

@@ -11,6 +11,7 @@
 #include "common/host_dialogs.h"
 #include "common/host_services.h"
 #include "common/media_settings.h"
+#include "common/regular_file.h"
 #include "common/shared_state.h"
 #include "media/battery_ram_files.h"
 #include "media/patch_codes.h"
@@ -167,7 +168,7 @@ void RomKeepChosenPath(char* setting) {
 
 RomSegaCdImageKind RomClassifySegaCdImage(const char* path) {
     if (HasExtension(path, ".cue")) return RomSegaCdImageKind::CueSheet;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = RegularFileOpen(path);
     if (!file) return RomSegaCdImageKind::Refused;
     uint8_t head[20] = {0};
     const size_t got = std::fread(head, 1, sizeof head, file);

@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "common/regular_file.h"
 
 WholeFileFaultsRecord WholeFileFaults;
 
@@ -26,18 +30,37 @@ bool LengthOf(std::FILE* file, uint64_t& length) {
     return true;
 }
 
+// A path that names something other than a file (a folder, a FIFO, a device) is there but cannot be read.
+WholeFileResult NotOpened() {
+    return errno == EISDIR || errno == ENXIO ? WholeFileResult::Failed : WholeFileResult::Missing;
+}
+
+// Creates a new file for the save: never through a link, never over anything already there.
+int CreateExclusive(const std::string& path) {
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 } // namespace
 
 WholeFileResult WholeFileLength(const char* path, uint64_t& length) {
-    FileCloser f{std::fopen(path, "rb")};
-    if (!f.file) return WholeFileResult::Missing;
+    FileCloser f{RegularFileOpen(path)};
+    if (!f.file) return NotOpened();
     return LengthOf(f.file, length) ? WholeFileResult::Ok : WholeFileResult::Failed;
 }
 
 WholeFileResult WholeFileRead(const char* path, std::vector<uint8_t>& out, uint64_t maxBytes) {
     out.clear();
-    FileCloser f{std::fopen(path, "rb")};
-    if (!f.file) return WholeFileResult::Missing;
+    FileCloser f{RegularFileOpen(path)};
+    if (!f.file) return NotOpened();
     uint64_t length = 0;
     if (!LengthOf(f.file, length)) return WholeFileResult::Failed;
     const uint64_t wanted = length < maxBytes ? length : maxBytes;
@@ -49,17 +72,43 @@ WholeFileResult WholeFileRead(const char* path, std::vector<uint8_t>& out, uint6
     return WholeFileResult::Ok;
 }
 
-bool WholeFileReplace(const char* path, const uint8_t* data, size_t size) {
+bool WholeFileReplace(const char* path, const uint8_t* data, size_t size, uint64_t readLimit) {
+    uint64_t oldLength = 0;
+    const WholeFileResult old = WholeFileLength(path, oldLength);
+    if (old == WholeFileResult::Failed) return false;
+    const bool keepTail = old == WholeFileResult::Ok && oldLength > readLimit && oldLength > size;
+    FileCloser oldFile{keepTail ? RegularFileOpen(path) : nullptr};
+    if (keepTail && (!oldFile.file || fseeko(oldFile.file, static_cast<off_t>(size), SEEK_SET) != 0))
+        return false;
     WholeFileSaveRecord save;
     if (!WholeFileBegin(save, path)) return false;
     WholeFileAppend(save, data, size);
+    if (keepTail) {
+        std::vector<uint8_t> chunk(64 * 1024);
+        size_t got;
+        while (save.Ok && (got = std::fread(chunk.data(), 1, chunk.size(), oldFile.file)) > 0)
+            WholeFileAppend(save, chunk.data(), got);
+        if (std::ferror(oldFile.file)) save.Ok = false;
+    }
     return WholeFileCommit(save);
 }
 
 bool WholeFileBegin(WholeFileSaveRecord& save, const char* path, const char* suffix) {
     save.Path = path;
     save.Temporary = save.Path + suffix;
-    save.File = std::fopen(save.Temporary.c_str(), "wb");
+    save.File = nullptr;
+    // What lies at the temporary name is what an earlier save left, or what someone else put there: a
+    // file or a link is removed (a link is never followed). Anything that stays, such as a folder, or a
+    // name planted again at once, makes the exclusive create fail, and the save fails with it.
+    unlink(save.Temporary.c_str());
+    const int fd = CreateExclusive(save.Temporary);
+    if (fd >= 0) {
+        save.File = fdopen(fd, "wb");
+        if (!save.File) {
+            close(fd);
+            unlink(save.Temporary.c_str());
+        }
+    }
     save.Ok = save.File != nullptr;
     return save.Ok;
 }
@@ -75,7 +124,10 @@ bool WholeFileCommit(WholeFileSaveRecord& save) {
     ok = std::fclose(save.File) == 0 && ok;
     save.File = nullptr;
     ok = ok && WholeFileRename(save.Temporary.c_str(), save.Path.c_str());
-    if (!ok) std::remove(save.Temporary.c_str());
+    if (!ok) unlink(save.Temporary.c_str());
+    // The new name reaches the disk only with its folder. The file itself is in place by now, so a
+    // folder that cannot be synced does not undo the save.
+    if (ok) SyncFolderOf(save.Path);
     save.Ok = ok;
     return ok;
 }

@@ -11,7 +11,7 @@
 enum class WholeFileResult : uint8_t {
     Ok = 0,
     Missing = 1, // the file cannot be opened
-    Failed = 2,  // opened, but its length cannot be had or a read ended early
+    Failed = 2,  // there, but not a regular file, or its length cannot be had or a read ended early
 };
 
 // The file's length in bytes; Missing or Failed as above.
@@ -21,11 +21,15 @@ WholeFileResult WholeFileLength(const char* path, uint64_t& length);
 WholeFileResult WholeFileRead(const char* path, std::vector<uint8_t>& out, uint64_t maxBytes);
 // Writes size bytes to a temporary file next to path, flushes it to disk and renames it over path.
 // False when any step fails; the old file at path is then untouched and the temporary file removed.
-bool WholeFileReplace(const char* path, const uint8_t* data, size_t size);
+// An old file that was read only up to readLimit bytes and is longer than that is never cut: its bytes
+// from offset size on follow the new ones.
+bool WholeFileReplace(const char* path, const uint8_t* data, size_t size, uint64_t readLimit);
 
 // A save written piece by piece into a temporary file next to its path (path + suffix), which replaces
 // the file at path only once all of it is on disk. Every saver of the system (battery RAM, states,
-// ".pat" files, "Talo.ini") goes through it, and the logs through WholeFileWrite.
+// ".pat" files, "Talo.ini") goes through it, and the logs through WholeFileWrite. The temporary file is
+// always a new one: whatever an earlier save left at its name (a file, or a link, which is never
+// followed) is removed first; a name that cannot be cleared (a folder) makes the save fail.
 struct WholeFileSaveRecord {
     std::FILE* File = nullptr;
     std::string Path, Temporary;
@@ -35,8 +39,9 @@ struct WholeFileSaveRecord {
 bool WholeFileBegin(WholeFileSaveRecord& save, const char* path, const char* suffix = ".tmp");
 // Appends; after a failed write the save only fails (false).
 bool WholeFileAppend(WholeFileSaveRecord& save, const void* data, size_t size);
-// Flushes the temporary file to disk, closes it and renames it over the path. False when this or any
-// earlier step failed: the old file at the path is then untouched and the temporary file removed.
+// Flushes the temporary file to disk, closes it, renames it over the path and syncs the folder. False
+// when a step up to the rename failed: the old file at the path is then untouched and the temporary file
+// removed.
 bool WholeFileCommit(WholeFileSaveRecord& save);
 
 // The three steps every write to disk takes, with errno set on failure: a write (the bytes written, fewer

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "common/crc32.h"
+#include "common/regular_file.h"
 #include "media/built_in_archive.h"
 #include "media/inflate.h"
 
@@ -151,7 +152,7 @@ ZipArchiveSourceRecord* ZipFileOpen(const char* path, const char* mode) {
         return &s;
     }
     s.MemoryFlag = false;
-    s.File = std::fopen(path, mode);
+    s.File = RegularFileOpen(path, mode);
     return s.File ? &s : nullptr;
 }
 

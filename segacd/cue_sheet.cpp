@@ -9,8 +9,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "common/settings_shared.h"
 #include "common/host_services.h"
+#include "common/regular_file.h"
+#include "common/settings_shared.h"
 #include "segacd/cdd.h"
 #include "segacd/disc.h"
 #include "segacd/disc_internal.h"
@@ -131,7 +132,7 @@ struct CueParse {
         if (!ResolveTrackFile(folder, name, path, why)) return false;
         std::error_code ec;
         const uintmax_t size = fs::file_size(path, ec);
-        std::FILE* probe = std::fopen(path.c_str(), "rb");
+        std::FILE* probe = RegularFileOpen(path.c_str());
         if (ec || !probe) return Fail("track file cannot be opened");
         std::fclose(probe);
         if (trackIndex >= 0) lba += static_cast<int64_t>((fileSize - offset) / LastSize());
@@ -222,9 +223,7 @@ bool CueReadSheet(const char* path, CueSheetRecord& sheet) {
 
     std::error_code ec;
     const uintmax_t sheetSize = fs::file_size(sheetPath, ec);
-    std::FILE* file = (!ec && fs::is_regular_file(sheetPath, ec) && sheetSize <= kCueSheetLimit)
-                          ? std::fopen(path, "rb")
-                          : nullptr;
+    std::FILE* file = (!ec && sheetSize <= kCueSheetLimit) ? RegularFileOpen(path) : nullptr;
     if (!file) good = parse.Fail("sheet cannot be read");
     std::string text;
     if (file) {
@@ -303,7 +302,7 @@ void CueReadSector(int32_t lba) {
             if (static_cast<uint32_t>(track) > CueTrackCount) track = static_cast<int32_t>(CueTrackCount);
             if (CueTrackFile.Track != track - 1) {
                 DiscCloseFile(CueTrackFile.File);
-                CueTrackFile.File = std::fopen(CueTrackTable[track - 1].Path, "rb");
+                CueTrackFile.File = RegularFileOpen(CueTrackTable[track - 1].Path);
                 CueTrackFile.Track = track - 1;
             }
             const CueTrackRecord& t = CueTrackTable[track - 1];

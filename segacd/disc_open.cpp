@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/disc_links.h"
+#include "common/regular_file.h"
 #include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "segacd/cd_drive.h"
@@ -52,7 +53,7 @@ void Identify() {
 
 void OpenImage() {
     DiscCloseFile(DiscImageFile.File);
-    DiscImageFile.File = std::fopen(LastSegaCDImage, "rb");
+    DiscImageFile.File = RegularFileOpen(LastSegaCDImage);
     if (!DiscImageFile.File) {
         DiscStatus = kDiscStatusNoDisc;
         return;

@@ -6,6 +6,7 @@
 
 #include "common/host_dialogs.h"
 #include "common/host_services.h"
+#include "common/regular_file.h"
 #include "common/settings_shared.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
@@ -48,7 +49,7 @@ bool Allocate(uint8_t*& block, uint32_t size, uint32_t guard) {
 }
 
 void LoadBios(const CountryValues& c) {
-    if (std::FILE* f = std::fopen(c.biosPath, "rb")) {
+    if (std::FILE* f = RegularFileOpen(c.biosPath)) {
         const size_t got = std::fread(RomImage, 1, kScdBiosBytes, f);
         (void)got; // a shorter file leaves the rest of the image as it was
         std::fclose(f);

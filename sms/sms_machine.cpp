@@ -8,6 +8,7 @@
 
 #include "common/crc32.h"
 #include "common/host_services.h"
+#include "common/regular_file.h"
 #include "common/shared_state.h"
 #include "common/sms_settings.h"
 #include "sms/sms_fm_unit.h"
@@ -52,7 +53,7 @@ bool LoadBios() {
                                                                          : SMSUSABIOS;
     }
     if (path[0] == '\0') return false;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = RegularFileOpen(path);
     if (!file) return false;
     std::fread(RomImage + kSmsBiosOffset, 1, kSmsBiosSize, file);
     std::fclose(file);

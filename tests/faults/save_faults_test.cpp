@@ -58,6 +58,8 @@ struct Saver {
     std::function<void(const std::string& folder)> save;
     bool inPlace = false; // a log: written where it lies, no old file to keep
     uint32_t writes = 1;  // writes of one save (at least)
+    const char* temporary = ".tmp"; // the temporary file's name: the file's and this
+    bool quietWhenNotMade = false;  // a save whose file cannot be created is passed over silently
 };
 
 void GenesisMachine() {
@@ -122,13 +124,19 @@ const std::vector<Saver>& Savers() {
          GenesisMachine,
          [](const std::string& folder) {
              if (!StateSaveGenesisFile((folder + "/game.gs0").c_str())) told.push_back("ERROR Saving State!");
-         }},
+         },
+         false,
+         1,
+         ".new"},
         {"sms_state",
          {"game.ss0"},
          SmsMachine,
          [](const std::string& folder) {
              if (!StateSaveSmsFile((folder + "/game.ss0").c_str())) told.push_back("ERROR Saving State!");
-         }},
+         },
+         false,
+         1,
+         ".new"},
         {"patch_file",
          {"game.pat"},
          [] {
@@ -139,7 +147,9 @@ const std::vector<Saver>& Savers() {
          },
          [](const std::string& folder) { PatchSaveFile((folder + "/game.pat").c_str()); },
          false,
-         12},
+         12,
+         ".tmp",
+         true},
         {"settings",
          {"Talo.ini"},
          [] { ConfigSetDefaults(); },
@@ -196,21 +206,22 @@ Bytes ReadAll(const std::string& path) {
     return FuzzReadFile(path);
 }
 
-class SaveFaults : public testing::TestWithParam<FaultCase> {
+// A save's folders: reference/ for the save made without a fault, saved/ for the one under test.
+class SaveFolders {
   protected:
-    void SetUp() override {
+    void MakeFolders(const std::string& name) {
         FuzzQuietHost();
         told.clear();
         HostDialogs.MessageBox = [](const char* caption, const char*) { told.emplace_back(caption); };
         HostMessages.Show = [](const char* text) { told.emplace_back(text); };
-        root_ = FuzzFolder() + "/" + GetParam().saver->name + "_" + GetParam().fault->name;
+        root_ = FuzzFolder() + "/" + name;
         fs::remove_all(root_);
         fs::create_directories(root_ + "/reference");
         fs::create_directories(root_ + "/saved");
         WholeFileFaults = {};
         SramInit();
     }
-    void TearDown() override {
+    void RemoveFolders() {
         WholeFileFaults = {};
         WavLogStop();
         VgmLogStop();
@@ -218,6 +229,12 @@ class SaveFaults : public testing::TestWithParam<FaultCase> {
         fs::remove_all(root_);
     }
     std::string root_;
+};
+
+class SaveFaults : public testing::TestWithParam<FaultCase>, protected SaveFolders {
+  protected:
+    void SetUp() override { MakeFolders(std::string(GetParam().saver->name) + "_" + GetParam().fault->name); }
+    void TearDown() override { RemoveFolders(); }
 };
 
 TEST_P(SaveFaults, OldFileKeptNoTemporaryFileAndTheUserIsTold) {
@@ -296,6 +313,92 @@ INSTANTIATE_TEST_SUITE_P(Savers, SaveFaults, testing::ValuesIn(Cases()), [](cons
 } // namespace
 
 namespace {
+
+// Something planted at a save's temporary name before the save: a link to a file outside the folder, a
+// file (what a save killed midway leaves) or a folder. The link's target is never written, the old file
+// is kept unless the whole new one replaces it, and nothing the save made stays behind.
+enum class Planted : uint8_t { Link, File, Folder };
+struct PlantCase {
+    const Saver* saver;
+    Planted planted;
+};
+const char* PlantedName(Planted p) {
+    return p == Planted::Link ? "link" : p == Planted::File ? "stale_file" : "folder";
+}
+void PrintTo(const PlantCase& c, std::ostream* os) {
+    *os << c.saver->name << " with a " << PlantedName(c.planted);
+}
+
+std::vector<PlantCase> PlantCases() {
+    std::vector<PlantCase> cases;
+    for (const Saver& s : Savers())
+        if (!s.inPlace)
+            for (Planted p : {Planted::Link, Planted::File, Planted::Folder})
+                cases.push_back({&s, p});
+    return cases;
+}
+
+class SavePlanted : public testing::TestWithParam<PlantCase>, protected SaveFolders {
+  protected:
+    void SetUp() override {
+        MakeFolders(std::string("planted_") + GetParam().saver->name + "_" + PlantedName(GetParam().planted));
+    }
+    void TearDown() override { RemoveFolders(); }
+};
+
+TEST_P(SavePlanted, NothingAtTheTemporaryNameIsWrittenThrough) {
+    const Saver& saver = *GetParam().saver;
+    const Planted planted = GetParam().planted;
+    saver.prepare();
+    saver.save(root_ + "/reference");
+    const std::string saved = root_ + "/saved/";
+    const Bytes old = {'o', 'l', 'd', '\n'}, victim = {'v', 'i', 'c', 't', 'i', 'm', '\n'};
+    const std::string relative = std::string(fs::path(root_).filename());
+    const std::string victimPath = FuzzWriteFile(relative + "/victim.txt", victim);
+    std::vector<std::string> plantedNames;
+    for (const std::string& f : saver.files) {
+        FuzzWriteFile(relative + "/saved/" + f, old);
+        const std::string at = saved + f + saver.temporary;
+        plantedNames.push_back(f + saver.temporary);
+        if (planted == Planted::Link) fs::create_symlink("../victim.txt", at);
+        if (planted == Planted::File) FuzzWriteFile(relative + "/saved/" + f + saver.temporary, Bytes(50, 7));
+        if (planted == Planted::Folder) fs::create_directory(at);
+    }
+    told.clear();
+    saver.save(root_ + "/saved");
+
+    EXPECT_EQ(ReadAll(victimPath), victim) << "written through the link";
+    const bool failed = std::find_if(told.begin(), told.end(), [](const std::string& t) {
+                            return t.find("ERROR") != std::string::npos;
+                        }) != told.end();
+    for (const std::string& f : saver.files) {
+        EXPECT_FALSE(fs::is_symlink(saved + f)) << f << " became the link";
+        const Bytes now = ReadAll(saved + f);
+        if (planted == Planted::Folder) {
+            EXPECT_TRUE(now == old || now == ReadAll(root_ + "/reference/" + f)) << f;
+        } else {
+            EXPECT_EQ(now, ReadAll(root_ + "/reference/" + f)) << f << " is not the new save";
+        }
+    }
+    if (planted == Planted::Folder) {
+        EXPECT_TRUE(failed || saver.quietWhenNotMade) << "a save that cannot be made says so";
+        EXPECT_EQ(ReadAll(saved + saver.files[0]), old);
+    } else {
+        EXPECT_FALSE(failed);
+    }
+    for (const auto& e : fs::directory_iterator(saved)) {
+        const std::string name = e.path().filename();
+        const bool expected =
+            std::find(saver.files.begin(), saver.files.end(), name) != saver.files.end() ||
+            (planted == Planted::Folder &&
+             std::find(plantedNames.begin(), plantedNames.end(), name) != plantedNames.end());
+        EXPECT_TRUE(expected) << "left behind: " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, SavePlanted, testing::ValuesIn(PlantCases()), [](const auto& info) {
+    return std::string(info.param.saver->name) + "_" + PlantedName(info.param.planted);
+});
 
 // A log started on a device that takes no bytes opens nothing and leaves the device where it is.
 TEST(LogFaults, ALogOnAFullDeviceLeavesTheDevice) {

@@ -182,12 +182,93 @@ TEST_F(ConfigFileTest, DefaultDriveMustBeAListedDrive) {
     AspiDriveList[1][0] = '\0';
 }
 
-TEST_F(ConfigFileTest, OutOfRangeValuesThatIndexTablesAreClamped) {
+TEST_F(ConfigFileTest, FrameRateIsOneTheMachinesRun) {
     FrameRate = 0;
-    Load("CurrentWaveFormat=7\nJoystick1Type=5\n");
-    EXPECT_EQ(CurrentWaveFormat, 2);
+    ConfigLoad();
     EXPECT_EQ(FrameRate, 60);
-    EXPECT_EQ(Joystick1Type, 5); // the pad ports read it as nothing
+}
+
+// Every numeric key read with a value beyond what the program can use: the first byte it holds after
+// reading "255", "-1", a 20-digit number whose low byte is 200, and an empty value (the default stays).
+struct NumericKeyCase {
+    const char* key;
+    uint8_t after255, afterMinusOne, afterLong, afterEmpty;
+};
+const NumericKeyCase kNumericKeyCases[] = {
+    // key, then the byte after 255, -1, the long number and the empty value
+    {"SMSSpriteLimitDisable", 1, 0, 1, 0},
+    {"YM2413Disable", 255, 0, 200, 0}, // the machine's FM unit byte; the file keeps bit 0
+    {"SMSBIOSDisable", 1, 0, 1, 0},
+    {"TotallyPointlessMode", 1, 0, 1, 0},
+    {"AutoChecksums", 1, 0, 1, 0},
+    {"CDReadAhead", 8, 1, 8, 4},
+    {"BRMPerGame", 1, 0, 1, 1},
+    {"LEDEnabled", 1, 0, 1, 1},
+    {"CurrentCountry", 2, 0, 2, 0},
+    {"CountryAutoDetect", 1, 0, 1, 0},
+    {"CountryOrder", 5, 0, 5, 0},
+    {"CurrentWaveFormat", 2, 0, 2, 1},
+    {"SoundOverdrive", 1, 0, 0, 0}, // bit 0 only
+    {"SoundSuperHQ", 1, 0, 1, 0},
+    {"CurrentRenderMode", 3, 0, 3, 1},
+    {"FullScreen", 1, 0, 1, 0},
+    {"VSyncEnabled", 1, 0, 1, 0},
+    {"Player1Keys", 255, 0, 200, 200}, // every byte is a scan code of the keyboard state
+    {"Player2Keys", 255, 0, 200, 72},
+    {"Player1Buttons", 128, 0, 128, 0}, // no such button: the control reads its key
+    {"Player2Buttons", 128, 0, 128, 0},
+    {"Joystick1Type", 2, 0, 2, 1},
+    {"Joystick2Type", 2, 0, 2, 1},
+    {"Joystick1Using", 4, 0, 4, 0},
+    {"Joystick2Using", 4, 0, 4, 0},
+    {"FPSEnabled", 1, 0, 0, 1}, // bit 0 only
+    {"AlternateTiming", 1, 0, 1, 0},
+};
+
+class ConfigNumericKeyTest : public ConfigFileTest, public testing::WithParamInterface<NumericKeyCase> {};
+
+uint8_t FirstByte(const ConfigEntry& entry) {
+    if (entry.VariableSize == 4) return static_cast<uint8_t>(*static_cast<const uint32_t*>(entry.Variable));
+    return *static_cast<const uint8_t*>(entry.Variable);
+}
+
+TEST_P(ConfigNumericKeyTest, ValuesBeyondWhatTheProgramUsesAreBroughtBack) {
+    const NumericKeyCase& c = GetParam();
+    const ConfigEntry* entry = nullptr;
+    for (const ConfigEntry& e : ConfigTable)
+        if (std::strcmp(e.Key, c.key) == 0) entry = &e;
+    ASSERT_NE(entry, nullptr);
+    const struct {
+        const char* value;
+        uint8_t expected;
+    } reads[] = {{"255", c.after255},
+                 {"-1", c.afterMinusOne},
+                 {"18446744073709551816", c.afterLong},
+                 {"", c.afterEmpty}};
+    for (const auto& r : reads) {
+        ConfigSetDefaults();
+        ConfigStoreText(ConfigPath, kConfigPathSize, (folder_ + "/Talo.ini").c_str());
+        Load(std::string(c.key) + "=" + r.value + "\n");
+        EXPECT_EQ(FirstByte(*entry), r.expected) << c.key << "=" << r.value;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(EveryKey, ConfigNumericKeyTest, testing::ValuesIn(kNumericKeyCases),
+                         [](const auto& info) { return std::string(info.param.key); });
+
+TEST_F(ConfigFileTest, EveryNumericKeyIsInTheRangeTable) {
+    for (const ConfigEntry& entry : ConfigTable) {
+        if (entry.Type == kConfigBanner || entry.Type > kConfigStringBase) continue;
+        bool listed = false;
+        for (const NumericKeyCase& c : kNumericKeyCases)
+            listed = listed || std::strcmp(c.key, entry.Key) == 0;
+        EXPECT_TRUE(listed) << entry.Key;
+    }
+}
+
+TEST_F(ConfigFileTest, EveryButtonOfAPadIsOneItCanRead) {
+    Load("Player2Buttons=31,32,127,128,129,255,0,5\n");
+    const uint8_t buttons[8] = {31, 128, 128, 128, 128, 128, 0, 5};
+    EXPECT_EQ(std::memcmp(Player2Buttons, buttons, 8), 0);
 }
 
 TEST_F(ConfigFileTest, NoFileKeepsTheDefaults) {

@@ -100,6 +100,27 @@ TEST_F(SramTest, EepromGameKeepsTheDeviceRange) {
     CartEepromState.Present = 0;
 }
 
+// A file longer than the save memory was read only as far as the memory goes; the save writes the
+// memory over its start and keeps the rest of the file as it was.
+TEST_F(SramTest, AFileLongerThanTheMemoryKeepsItsBytesBeyondIt) {
+    Bytes file(1 << 20);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i * 13 + i / 65536);
+    Write("game.srm", file);
+    LoadGame();
+    ASSERT_EQ(BatteryRamRange.End, kBatteryRamSize - 1);
+    EXPECT_EQ(std::memcmp(BatteryRam, file.data(), kBatteryRamSize), 0);
+    BatteryRam[0] ^= 0xFF;
+    BatteryRam[kBatteryRamSize - 1] ^= 0xFF;
+    SramSave();
+    EXPECT_EQ(messages.back(), "Saved Genesis SRAM");
+    const Bytes saved = Read(SrmPath());
+    ASSERT_EQ(saved.size(), file.size());
+    EXPECT_EQ(std::memcmp(saved.data(), BatteryRam, kBatteryRamSize), 0);
+    EXPECT_TRUE(std::equal(saved.begin() + kBatteryRamSize, saved.end(), file.begin() + kBatteryRamSize));
+    EXPECT_FALSE(Exists(SrmPath() + ".tmp"));
+}
+
 TEST_F(SramTest, UnreadableSaveIsNotLoadedNorOverwritten) {
     std::filesystem::create_directories(SrmPath()); // opens, but every read fails
     std::memset(BatteryRam, 0x33, sizeof BatteryRam);
@@ -189,8 +210,12 @@ struct CartSizeCase {
     size_t saved;
 };
 const CartSizeCase kCartSizeCases[] = {
-    {"8k", 8192, 0, 8192},    {"just_over_8k", 8193, 1, 16384},     {"20000_bytes", 20000, 2, 32768},
-    {"64k", 65536, 3, 65536}, {"longer_than_64k", 70000, 3, 65536}, {"empty", 0, 0, 8192},
+    {"8k", 8192, 0, 8192},
+    {"just_over_8k", 8193, 1, 16384},
+    {"20000_bytes", 20000, 2, 32768},
+    {"64k", 65536, 3, 65536},
+    {"longer_than_64k_keeps_the_rest", 70000, 3, 70000},
+    {"empty", 0, 0, 8192},
 };
 class RamCartSizeTest : public RamCartTest, public testing::WithParamInterface<CartSizeCase> {};
 TEST_P(RamCartSizeTest, SizeIndexFromTheFileAndSavedBack) {
