@@ -16,7 +16,7 @@ namespace {
 using TaloCaseNames::PrintTo;
 
 std::string WriteTempFile(const char* name, const std::vector<uint8_t>& bytes) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = SmsTempPath(name);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -83,7 +83,7 @@ TEST_F(SmsSetUp, BiosOfTheCountryRunsFirstAndStartsTheCartridge) {
     EXPECT_EQ(SmsMachineState.SmsMemoryControl, 0xE7);
 
     // A missing file is passed over silently.
-    std::snprintf(GGBIOS, sizeof GGBIOS, "%s", (testing::TempDir() + "no_such_bios.bin").c_str());
+    std::snprintf(GGBIOS, sizeof GGBIOS, "%s", SmsTempPath("no_such_bios.bin").c_str());
     Start(cart, SmsModel::GameGear, Country::Usa);
     EXPECT_EQ(SmsMachineState.SmsMemoryControl, 0xAB);
     std::remove(path.c_str());
