@@ -1,12 +1,9 @@
 # 68000 test programs, assembled at build time into raw cartridge images under
 # ${CMAKE_BINARY_DIR}/tests/programs/, or a folder of the target's own (talo_m68k_programs_into).
-find_program(TALO_M68K_AS m68k-linux-gnu-as)
-find_program(TALO_M68K_LD m68k-linux-gnu-ld)
+talo_require_program(TALO_M68K_AS m68k-linux-gnu-as binutils-m68k-linux-gnu)
+talo_require_program(TALO_M68K_LD m68k-linux-gnu-ld binutils-m68k-linux-gnu)
 set(TALO_PROGRAM_DIR ${CMAKE_BINARY_DIR}/tests/programs)
 function(talo_m68k_programs_into target folder)
-  if(NOT TALO_M68K_AS OR NOT TALO_M68K_LD)
-    return()
-  endif()
   set(outputs)
   foreach(src ${ARGN})
     get_filename_component(name ${src} NAME_WE)

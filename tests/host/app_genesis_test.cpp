@@ -78,7 +78,7 @@ TEST_F(GenesisGameTest, TheVdpTestCartridgeShowsItsMenu) {
 TEST_F(GenesisGameTest, AGameThatWritesItsSaveMemoryLeavesItsFileOnExit) {
     std::ifstream program(std::string(TALO_PROGRAM_DIR) + "/cart_sram.bin", std::ios::binary);
     std::vector<uint8_t> code(std::istreambuf_iterator<char>(program), {});
-    if (code.empty()) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(code.empty()) << "the assembled test program is missing";
     std::vector<uint8_t> image(0x10000, 0xFF);
     std::copy(code.begin(), code.end(), image.begin());
     // Eight bytes from 0x11 on, every second address from 0x200001: the odd bytes of the save memory.

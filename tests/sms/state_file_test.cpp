@@ -38,7 +38,7 @@ class SmsState : public SmsMachine {
 };
 
 TEST_F(SmsState, RoundTripRunsOnIdentically) {
-    if (!StartProgram()) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartProgram()) << "the z80asm test program is missing";
     SmsWriteByte(0xFFFE, 1);
     SmsWriteByte(0xFFFC, 0x08);
     SmsWriteByte(0x8005, 0x77);
@@ -68,7 +68,7 @@ TEST_F(SmsState, RoundTripRunsOnIdentically) {
 }
 
 TEST_F(SmsState, FileRoundTripThroughATemporaryFile) {
-    if (!StartProgram()) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartProgram()) << "the z80asm test program is missing";
     RunFrames(3);
     const std::string path = SmsTempPath("sms_state.ss0");
     ASSERT_TRUE(StateSaveSmsFile(path.c_str()));
