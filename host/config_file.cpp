@@ -193,6 +193,9 @@ void ValidateAfterLoad() {
     // The sound output indexes its formats by this value.
     if (CurrentWaveFormat > 2) CurrentWaveFormat = 2;
     if (FrameRate != 50 && FrameRate != 60) FrameRate = 60;
+    // A mode the renderers do not know draws no game (the idle static stays) and checks no Video item.
+    if (CurrentRenderMode > static_cast<uint8_t>(RenderMode::Tv))
+        CurrentRenderMode = static_cast<uint8_t>(RenderMode::Double);
 }
 
 bool WriteText(WholeFileSaveRecord& save, const std::string& text) {
