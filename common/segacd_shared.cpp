@@ -1,4 +1,4 @@
 #include "common/segacd_shared.h"
 
 uint8_t BramCartridge[kBramCartridgeBytes];
-uint8_t BramCartridgeSize = 0xFF;
+uint8_t BramCartridgeSize = kBramNoSize;

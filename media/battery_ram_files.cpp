@@ -12,8 +12,6 @@
 #include "genesis/gen_cart_save.h"
 #include "media/whole_file.h"
 
-uint8_t BramCartridge[kBramCartridgeMaxSize];
-uint8_t BramCartridgeSize = kBramNoSize;
 char BramCartridgePath[kBramCartridgePathSize] = "";
 
 namespace {
@@ -114,7 +112,7 @@ void SramLoad() {
         std::memcpy(BatteryRam, data.data(), data.size());
         ShowMessage("Loaded %s Internal RAM", CdKind());
         if (BramCartridgePath[0] == '\0') return;
-        if (ReadSave(BramCartridgePath, data, kBramCartridgeMaxSize) != WholeFileResult::Ok) return;
+        if (ReadSave(BramCartridgePath, data, kBramCartridgeBytes) != WholeFileResult::Ok) return;
         if (!data.empty()) std::memcpy(BramCartridge, data.data(), data.size());
         ShowMessage("Loaded %s Cartridge RAM", CdKind());
         const size_t n = data.size();

@@ -5,13 +5,11 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t kBramCartridgeMaxSize = 0x10000;
+#include "common/segacd_shared.h" // BramCartridge and BramCartridgeSize, which the Sega CD maps
+
 constexpr uint32_t kBramInternalSize = 0x2000;
-constexpr uint8_t kBramNoSize = 0xFF;
 constexpr int kBramCartridgePathSize = 260;
 
-extern uint8_t BramCartridge[kBramCartridgeMaxSize];   // the RAM cartridge's contents
-extern uint8_t BramCartridgeSize;                      // 0-3 for 8 << index KB; kBramNoSize until known
 extern char BramCartridgePath[kBramCartridgePathSize]; // empty: no RAM-cartridge file
 
 // Start-up: no file named, no cartridge file, no size.

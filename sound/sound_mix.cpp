@@ -21,7 +21,8 @@ void SoundBuildLineSamples(uint32_t* table, uint32_t frameSamples, int lines) {
         table[line] = sum / static_cast<uint32_t>(lines);
         sum += frameSamples;
     }
-    table[lines] = frameSamples;
+    // Every entry from the frame's end on holds it, so no line of an earlier, longer frame stays behind.
+    std::fill(table + lines, table + kMaxFrameLines, frameSamples);
 }
 
 uint32_t SoundStretchTo(const uint32_t* lineSamples, int32_t& done) {

@@ -14,8 +14,8 @@ extern uint32_t SoundResampleStep;
 uint32_t SoundSamplesPerFrame(uint32_t outputRate, uint32_t frameRate);
 // Lines per frame of the sample tables: 262 at 60 frames per second, else 313.
 int SoundFrameLines(uint32_t frameRate);
-// Fills a per-line sample table: entry l = l x frameSamples / lines for l < lines, entry lines =
-// frameSamples. Entries beyond keep what they held. The table has kMaxFrameLines entries.
+// Fills a per-line sample table of kMaxFrameLines entries: entry l = l x frameSamples / lines for
+// l < lines, and frameSamples in entry lines and every entry after it.
 void SoundBuildLineSamples(uint32_t* table, uint32_t frameSamples, int lines);
 // The catch-up rule: the number of samples due from done up to the table's entry at FrameLine (0 when
 // nothing is due). A negative done is taken as 0. The caller renders them from done, then adds them to it.

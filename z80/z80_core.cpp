@@ -140,6 +140,7 @@ void Z80Reset() {
     c.Pc = 0;
     c.Iff1 = 0;
     c.Iff2 = 0;
+    z80::Run.SkipCheck = false; // no EI delay survives a reset
 }
 
 namespace {
@@ -241,7 +242,6 @@ void Z80Run() {
     s.A = static_cast<uint8_t>(c.AF >> 8);
     s.F = static_cast<uint8_t>(c.AF);
     s.R = c.R;
-    Run.SkipCheck = false;
     int pendingCost = 0;     // the cost charged at the last dispatch, for the full dispatch to see
     uint32_t* index = &c.IX; // the index register of a DD or FD prefix
     unsigned chained = 0;    // further DD and FD prefixes in the chain being dispatched
@@ -291,19 +291,19 @@ void Z80Run() {
 
 full:
     // The full dispatch: the window, the interrupt check, the charge and the end of the run. The first
-    // dispatch of a run comes here. Interrupts are examined before the last instruction is charged.
+    // dispatch of a run comes here. Interrupts are examined before the last instruction is charged. After
+    // EI the check waits for the next instruction, also when the run ends first: the next run starts
+    // with that instruction.
     s.Counter += pendingCost;
     if (s.P >= Run.FetchLimit) Refetch(s);
-    if (Run.SkipCheck)
-        Run.SkipCheck = false;
-    else if (c.InterruptLines & (Z80IrqLine | Z80NmiLine))
-        CheckInterrupts(s);
+    if (!Run.SkipCheck && (c.InterruptLines & (Z80IrqLine | Z80NmiLine))) CheckInterrupts(s);
     {
         const int32_t budget = Budget(s) - pendingCost;
         if (budget < 0) {
             c.CycleBudget = budget;
             goto end;
         }
+        Run.SkipCheck = false;
         Run.Offset = 0;
         s.Counter = budget;
         if (InterruptDue())

@@ -52,7 +52,8 @@ struct RunState {
     int32_t Offset;        // CycleBudget - Counter, never negative
     uint16_t FloorAddress; // the Z80 address of FetchFloor
     uint32_t LinearSize;   // bytes from FetchFloor whose addresses follow from FloorAddress alone
-    bool SkipCheck;        // the instruction just run was EI: the next dispatch examines no interrupt
+    bool SkipCheck;        // the instruction just run was EI: the next dispatch examines no interrupt,
+                           // also when it is the first of the next run
     uint8_t Stage[8];
 };
 extern RunState Run;

@@ -1,6 +1,7 @@
 // The stored archive: each member extracts through the ZIP reader at its size and holds what its users
 // expect, and the generator makes the same archive on every run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,7 +104,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(BuiltInArchive, GeneratorIsDeterministic) {
-    const std::string path = testing::TempDir() + "archive_again.inc";
+    const std::string path = testing::TempDir() + "archive_again_" + std::to_string(getpid()) + ".inc";
     ASSERT_EQ(std::system((std::string("\"") + TALO_ASSET_GENERATOR + "\" \"" + path + "\"").c_str()), 0);
     const std::string again = ReadFile(path);
     EXPECT_FALSE(again.empty());

@@ -180,7 +180,7 @@ std::vector<uint8_t> PadProgram(int port, const std::vector<uint8_t>& writes) {
 
 TEST_F(CartridgeIo, SixButtonPadAnswersAGamesReadSequence) {
     std::vector<uint8_t> image = PadProgram(0, Alternating(6));
-    if (image.empty()) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(image.empty()) << "the assembled test program is missing";
     Joystick1Type = 2;
     Load(image);
     // Nothing pressed: 3-button answers up to the third falling edge, then the extended cycle (all low,
@@ -231,7 +231,7 @@ class PadReads : public CartridgeIo, public testing::WithParamInterface<PadCase>
 TEST_P(PadReads, EveryFrameReadsThePadsAnswers) {
     const PadCase& c = GetParam();
     std::vector<uint8_t> image = PadProgram(c.port, c.writes);
-    if (image.empty()) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(image.empty()) << "the assembled test program is missing";
     (c.port == 0 ? Joystick1Type : Joystick2Type) = c.type;
     Load(image);
     PadModel model(c.type);
@@ -305,7 +305,7 @@ class SramProgram : public CartridgeIo, public testing::WithParamInterface<SramC
 TEST_P(SramProgram, PatternLandsInBatteryRamOnlyWhileMapped) {
     const SramCase& c = GetParam();
     std::vector<uint8_t> image = CartridgeImage("cart_sram", c.romSize, RomFill);
-    if (image.empty()) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(image.empty()) << "the assembled test program is missing";
     PutLong(image, kParams, c.address);
     PutWord(image, kParams + 4, c.stride);
     PutWord(image, kParams + 6, c.count);
@@ -386,7 +386,7 @@ class EepromProgram : public CartridgeIo, public testing::WithParamInterface<Eep
 TEST_P(EepromProgram, SavesAndReadsBackThroughTheWindow) {
     const EepromCase& c = GetParam();
     std::vector<uint8_t> image = LoadProgram("cart_eeprom");
-    if (image.empty()) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(image.empty()) << "the assembled test program is missing";
     const SramEepromGameRow* row = FindRow(c);
     ASSERT_NE(row, nullptr) << "no cartridge of the table has these parameters";
     image[kParams] = c.wiring;
@@ -466,7 +466,7 @@ class BankProgram : public CartridgeIo, public testing::WithParamInterface<BankC
 TEST_P(BankProgram, SlotShowsTheSelectedBankUntilAHardReset) {
     const BankCase& c = GetParam();
     std::vector<uint8_t> image = CartridgeImage("cart_banks", kImageBanks * kCartBankSize, BankedFill);
-    if (image.empty()) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(image.empty()) << "the assembled test program is missing";
     const uint32_t where = static_cast<uint32_t>(c.slot) * kCartBankSize + kReadOffset;
     PutLong(image, kParams, c.registerAddress);
     PutLong(image, kParams + 4, where);

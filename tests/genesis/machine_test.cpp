@@ -40,7 +40,7 @@ class Genesis : public testing::Test {
         RomSize = static_cast<uint32_t>(image.size());
         GenHardReset();
     }
-    bool LoadProgramOrSkip(const char* name) {
+    bool LoadAssembled(const char* name) {
         const std::vector<uint8_t> image = LoadProgram(name);
         if (image.empty()) return false;
         Load(image);
@@ -175,7 +175,7 @@ TEST_F(Genesis, SoftResetKeepsMemoriesAndHardResetClearsThem) {
 }
 
 TEST_F(Genesis, FrameAndLineInterruptsReachTheProgram) {
-    if (!LoadProgramOrSkip("frame_irqs")) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_TRUE(LoadAssembled("frame_irqs")) << "the assembled test program is missing";
     // Interval 0x10: lines 16, 33, 50, ..., 220 of 224 (13 per frame).
     for (int f = 0; f < 5; ++f)
         GenRunFrame();
@@ -189,7 +189,7 @@ TEST_F(Genesis, FrameAndLineInterruptsReachTheProgram) {
 }
 
 TEST_F(Genesis, TheZ80RunsOnceReleased) {
-    if (!LoadProgramOrSkip("z80_start")) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_TRUE(LoadAssembled("z80_start")) << "the assembled test program is missing";
     GenRunFrame();
     GenRunFrame();
     EXPECT_EQ(Z80Ram[0x1000], 0x42);

@@ -63,7 +63,7 @@ TEST_P(ToneWav, FrequencyAndLevel) {
     const ToneCase& c = GetParam();
     std::ifstream in(std::string(TALO_PROGRAM_DIR) + "/tone.bin", std::ios::binary);
     std::vector<char> image((std::istreambuf_iterator<char>(in)), {});
-    if (image.size() < 0x202) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(image.size() < 0x202) << "the assembled test program is missing";
     image[0x200] = static_cast<char>(c.chip);
     const std::string base = testing::TempDir() + "talo_tone_" + c.name + "_" + std::to_string(getpid());
     std::ofstream(base + ".bin", std::ios::binary)

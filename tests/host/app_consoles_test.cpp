@@ -299,7 +299,7 @@ bool BootDisc(const std::filesystem::path& folder) {
 }
 
 TEST_F(ConsoleTest, TheSegaCdBootsADiscOnItsFirmwareAndKeepsItsBackupRam) {
-    if (!BootDisc(folder)) GTEST_SKIP() << "test firmware not assembled";
+    ASSERT_TRUE(BootDisc(folder)) << "the assembled test firmware is missing";
     ASSERT_EQ(CurrentMachine, MachineKind::SegaCd);
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();
     EXPECT_EQ(DiscSource, DiscSourceKind::Cue);
@@ -318,7 +318,7 @@ TEST_F(ConsoleTest, TheSegaCdBootsADiscOnItsFirmwareAndKeepsItsBackupRam) {
 }
 
 TEST_F(ConsoleTest, ADiscChosenWithTheTrayOpenIsSwappedWithoutARestart) {
-    if (!BootDisc(folder)) GTEST_SKIP() << "test firmware not assembled";
+    ASSERT_TRUE(BootDisc(folder)) << "the assembled test firmware is missing";
     ASSERT_EQ(CurrentMachine, MachineKind::SegaCd);
     Frames(5);
     DiscStatus = kDiscStatusTrayOpen | 0x10;

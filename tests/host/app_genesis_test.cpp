@@ -73,7 +73,7 @@ TEST_F(GenesisGameTest, TheVdpTestCartridgeShowsItsMenu) {
 
 TEST_F(GenesisGameTest, AGameThatWritesItsSaveMemoryLeavesItsFileOnExit) {
     const std::filesystem::path file = folder / "savegame.bin";
-    if (!WriteSaveMemoryCartridge(file)) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_TRUE(WriteSaveMemoryCartridge(file)) << "the assembled test program is missing";
     Load(file);
     ASSERT_EQ(CurrentMachine, MachineKind::Genesis);
     for (int frames = 0; frames < 60;)

@@ -195,7 +195,7 @@ TEST_F(ProgramTest, ASignalCancelsThePropertySheetWithoutApplyingIt) {
 // Closing the terminal that started the program: the game's save memory and the settings are written.
 TEST_F(ProgramTest, SighupDuringTheGameGenieDialogSavesTheGameAndTheSettings) {
     ChosenFile = (folder / "savegame.bin").string();
-    if (!WriteSaveMemoryCartridge(ChosenFile)) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_TRUE(WriteSaveMemoryCartridge(ChosenFile)) << "the assembled test program is missing";
     const std::string saves = folder.string();
     const SignalledRun run = RunAndSignal(
         SIGHUP,

@@ -271,6 +271,22 @@ TEST_F(ConfigFileTest, EveryButtonOfAPadIsOneItCanRead) {
     EXPECT_EQ(std::memcmp(Player2Buttons, buttons, 8), 0);
 }
 
+TEST_F(ConfigFileTest, ARenderModeBeyondTvReadsAsTheDefaultDouble) {
+    static const struct {
+        const char* line;
+        uint8_t mode;
+    } kCases[] = {{"CurrentRenderMode=0\n", 0},
+                  {"CurrentRenderMode=3\n", 3},
+                  {"CurrentRenderMode=4\n", 1},
+                  {"CurrentRenderMode=9\n", 1},
+                  {"CurrentRenderMode=255\n", 1}};
+    for (const auto& c : kCases) {
+        CurrentRenderMode = 2;
+        Load(c.line);
+        EXPECT_EQ(CurrentRenderMode, c.mode) << c.line;
+    }
+}
+
 TEST_F(ConfigFileTest, NoFileKeepsTheDefaults) {
     ConfigLoad();
     EXPECT_EQ(CDReadAhead, 4u);

@@ -233,7 +233,7 @@ TEST_F(PlatformWindowTest, TheBackSurfaceIsLockedAsPointerAndPitchInEitherFormat
 
 TEST_F(PlatformWindowTest, TheIdleMachineShowsStaticInTheWindow) {
     AppSelectMachine(MachineKind::None, 0, 1, 1);
-    if (!AppStaticNoise) GTEST_SKIP() << "the stored archive holds no TV static yet";
+    ASSERT_TRUE(AppStaticNoise) << "the stored archive holds no TV static";
     AppPresentFrame();
     std::set<QRgb> colours;
     for (int y = 0; y < PlatformFrontPicture.height(); y += 3)
@@ -281,7 +281,7 @@ TEST_F(PlatformWindowTest, TheSoundBufferPlaysAndItsCursorsMove) {
 
 TEST_F(PlatformWindowTest, TheAboutSoundOfTheStoredArchivePlaysAndStops) {
     uint8_t* sound = ZipLoadEntry("TALO.WAV", nullptr);
-    if (!sound) GTEST_SKIP() << "the stored archive holds no TALO.WAV";
+    ASSERT_TRUE(sound) << "the stored archive holds no TALO.WAV";
     const uint32_t length = ZipEntrySize("TALO.WAV", nullptr);
     EXPECT_EQ(length, 16506u);
     PlatformPlayWav(sound, length);

@@ -440,7 +440,7 @@ class GenesisStateRunOn : public GenesisState, public testing::WithParamInterfac
 
 TEST_P(GenesisStateRunOn, SameFramesAfterLoading) {
     Image program = LoadProgram(GetParam());
-    if (program.empty()) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(program.empty()) << "the assembled test program is missing";
     if (std::string(GetParam()) == "tone") program[0x200] = 1; // the FM tone
     Insert(program);
     // The file holds no Z80 reset line and a load releases it: a Z80 the program leaves in reset is

@@ -41,7 +41,7 @@ class HeadlessLoadTest : public testing::Test {
 
 TEST_F(HeadlessLoadTest, RawInterleavedAndZippedPlayAlike) {
     Bytes image = ReadFile(std::string(TALO_PROGRAM_DIR) + "/tone.bin");
-    if (image.size() < 0x202) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_FALSE(image.size() < 0x202) << "the assembled test program is missing";
     image.resize((image.size() + 16383) / 16384 * 16384, 0);
     WriteFile(folder_ + "/tone.bin", image);
     WriteFile(folder_ + "/tone.smd", Interleave(image));
@@ -66,7 +66,7 @@ TEST_F(HeadlessLoadTest, RefusedCartridgeEndsWithAnError) {
 
 TEST_F(HeadlessLoadTest, SramProgramLeavesItsSaveFile) {
     const std::string program = std::string(TALO_PROGRAM_DIR) + "/cart_sram.bin";
-    if (!std::filesystem::exists(program)) GTEST_SKIP() << "test programs not assembled";
+    ASSERT_TRUE(std::filesystem::exists(program)) << "the assembled test program is missing";
     std::filesystem::copy_file(program, folder_ + "/saver.bin");
     ASSERT_EQ(Run(folder_ + "/saver.bin", "--frames 30 --srm-folder " + folder_), 0);
     EXPECT_GT(ReadFile(folder_ + "/saver.srm").size(), 1u);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -100,7 +101,8 @@ class PatchFixture : public testing::Test {
         gMessages.clear();
         HostMessages.Show = [](const char* text) { gMessages.emplace_back(text); };
         dir_ = std::filesystem::temp_directory_path() /
-               ("talo_patch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("talo_patch_" + std::to_string(getpid()) + "_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

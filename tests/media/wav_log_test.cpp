@@ -74,7 +74,6 @@ TEST_F(WavLogTest, FramesAreStoredAsLittleEndianPairs) {
     }
 }
 
-#ifdef TALO_SOX
 TEST_F(WavLogTest, SoxReadsTheSameSamples) {
     CurrentWaveFormat = 1;
     const std::vector<uint8_t> b = StartAndStop(2, 367);
@@ -96,7 +95,6 @@ TEST_F(WavLogTest, SoxReadsTheSameSamples) {
     pclose(pipe);
     EXPECT_EQ(std::string(rate), "22050\n");
 }
-#endif
 
 TEST_F(WavLogTest, AFileThatCannotBeWrittenOpensNoLog) {
     EXPECT_EQ(WavLogStart("/nonexistent-folder/log.wav"), 0);

@@ -238,7 +238,6 @@ INSTANTIATE_TEST_SUITE_P(Archives, ZipMalformed, testing::ValuesIn(kBadArchives)
 
 // An archive written by Info-ZIP: extra fields in both headers, a directory entry, an empty file.
 TEST(ZipArchive, ReadsAnArchiveWrittenByInfoZip) {
-    if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "Info-ZIP zip is not installed";
     const std::string dir = TempPath("infozip");
     const std::string archive = dir + ".zip";
     const Bytes game = Pattern(70000, 31, true), picture = Pattern(3000, 32, false);
@@ -246,8 +245,9 @@ TEST(ZipArchive, ReadsAnArchiveWrittenByInfoZip) {
     WriteTempArchive("infozip/roms/Sonic.smd", game);
     WriteTempArchive("infozip/picture.raw", picture);
     WriteTempArchive("infozip/empty.bin", {});
-    ASSERT_EQ(std::system(("cd " + dir + " && zip -q -r -9 " + archive + " roms empty.bin && zip -q -0 " +
-                           archive + " picture.raw")
+    const std::string zip = TALO_ZIP;
+    ASSERT_EQ(std::system(("cd " + dir + " && " + zip + " -q -r -9 " + archive + " roms empty.bin && " + zip +
+                           " -q -0 " + archive + " picture.raw")
                               .c_str()),
               0);
     char name[ZipNameBufferSize] = "";

@@ -45,7 +45,7 @@ class DiscMachineTest : public ScdMachineTest {
 
 TEST_F(DiscMachineTest, FirmwareReadsSectorsAndPlaysCdAudio) {
     const std::string bios = std::string(TALO_SCD_PROGRAM_DIR) + "/disc_read_bios.bin";
-    if (!std::ifstream(bios).good()) GTEST_SKIP() << "test firmware not assembled";
+    ASSERT_TRUE(std::ifstream(bios).good()) << "the assembled test firmware is missing";
     TempFolder folder;
     const std::string cue = WriteCueDisc(folder.Path(), "DISC TEST");
     std::snprintf(LastSegaCDImage, kSettingPathSize, "%s", cue.c_str());

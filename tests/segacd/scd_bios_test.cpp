@@ -22,7 +22,7 @@ class ScdBiosTest : public ScdMachineTest, public testing::WithParamInterface<in
 
 TEST_P(ScdBiosTest, RunsTheProtocolInBothSchedules) {
     const std::string bios = TestBiosPath();
-    if (bios.empty()) GTEST_SKIP() << "test BIOS not assembled";
+    ASSERT_FALSE(bios.empty()) << "the assembled test BIOS is missing";
     PerfectSync = static_cast<uint8_t>(GetParam());
     ASSERT_TRUE(PowerUp(bios));
     EXPECT_TRUE(boxes.empty());
@@ -89,7 +89,7 @@ TEST_F(ScdMachineTest, MissingBiosShowsTheBoxAndLoopsAtZero) {
 
 TEST_F(ScdMachineTest, PowerUpWithoutPowerFlagKeepsTheRunningBios) {
     const std::string bios = TestBiosPath();
-    if (bios.empty()) GTEST_SKIP() << "test BIOS not assembled";
+    ASSERT_FALSE(bios.empty()) << "the assembled test BIOS is missing";
     ASSERT_TRUE(PowerUp(bios, 0));
     RunFrames(5);
     const uint8_t ready = GateArrayMainRegisters[0x20];
@@ -110,7 +110,7 @@ namespace {
 
 TEST_F(ScdMachineTest, TrayPictureFromTheStoredArchiveAndAFreedMachinePowersUpWithoutIt) {
     const std::string bios = TestBiosPath();
-    if (bios.empty()) GTEST_SKIP() << "test BIOS not assembled";
+    ASSERT_FALSE(bios.empty()) << "the assembled test BIOS is missing";
     ScdFreeMemories();
     ASSERT_TRUE(PowerUp(bios));
     if (BuiltInArchive.Length != 0) {

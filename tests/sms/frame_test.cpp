@@ -38,7 +38,7 @@ class SmsFrame : public SmsMachine {
 };
 
 TEST_F(SmsFrame, OneFrameInterruptPerFrame) {
-    if (!StartCounter(0x04, 0x20, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartCounter(0x04, 0x20, 0xFF)) << "the z80asm test program is missing";
     RunFrames(10);
     // The program enables the interrupt within line 0 of the first frame.
     EXPECT_EQ(Word(0xC010), 10);
@@ -46,7 +46,7 @@ TEST_F(SmsFrame, OneFrameInterruptPerFrame) {
 }
 
 TEST_F(SmsFrame, LineInterruptOnEveryActiveLineWithCounterZero) {
-    if (!StartCounter(0x14, 0x00, 0x00)) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartCounter(0x14, 0x00, 0x00)) << "the z80asm test program is missing";
     RunFrames(1);
     const uint16_t first = Word(0xC012);
     RunFrames(1);
@@ -55,7 +55,7 @@ TEST_F(SmsFrame, LineInterruptOnEveryActiveLineWithCounterZero) {
 }
 
 TEST_F(SmsFrame, LineInterruptEveryNthLine) {
-    if (!StartCounter(0x14, 0x00, 0x0F)) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartCounter(0x14, 0x00, 0x0F)) << "the z80asm test program is missing";
     RunFrames(2);
     const uint16_t before = Word(0xC012);
     RunFrames(1);
@@ -64,7 +64,7 @@ TEST_F(SmsFrame, LineInterruptEveryNthLine) {
 
 TEST_F(SmsFrame, HeldRequestReentersARoutineThatEnablesInterruptsBeforeTheStatusRead) {
     const std::vector<uint8_t> image = LoadSmsProgram("early_ei_irq");
-    if (image.empty()) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_FALSE(image.empty()) << "the z80asm test program is missing";
     // The request stays raised when the Z80 takes it: the routine never gets to its status read, and
     // every entry leaves its return address on the stack.
     Start(image);
@@ -83,14 +83,14 @@ TEST_F(SmsFrame, HeldRequestReentersARoutineThatEnablesInterruptsBeforeTheStatus
 }
 
 TEST_F(SmsFrame, FlagsPendWithoutTheEnableBits) {
-    if (!StartCounter(0x04, 0x00, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartCounter(0x04, 0x00, 0xFF)) << "the z80asm test program is missing";
     RunFrames(2);
     EXPECT_EQ(SmsVdpRegisters.Status & 0x81, 0x81);
     EXPECT_EQ(Word(0xC012), 0);
 }
 
 TEST_F(SmsFrame, HoldingStartGivesOneNmiUntilReleased) {
-    if (!StartCounter(0x04, 0x00, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartCounter(0x04, 0x00, 0xFF)) << "the z80asm test program is missing";
     RunFrames(1);
     PadButtons[0] = 0x7F;
     RunFrames(5);
@@ -205,7 +205,7 @@ TEST_F(SmsFrame, VramWritesReachKeptBackgroundRows) {
 }
 
 TEST_F(SmsFrame, SkippedFrameWritesNoRecordsButRunsTheMachine) {
-    if (!StartCounter(0x04, 0x20, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartCounter(0x04, 0x20, 0xFF)) << "the z80asm test program is missing";
     SkipRender = 1;
     std::memset(LineBuffer, 0xEE, sizeof LineBuffer);
     RunFrames(3);
@@ -216,7 +216,7 @@ TEST_F(SmsFrame, SkippedFrameWritesNoRecordsButRunsTheMachine) {
 }
 
 TEST_F(SmsFrame, SoundStartsFromSilenceWithoutTheFmUnit) {
-    if (!StartCounter(0x04, 0x00, 0xFF)) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartCounter(0x04, 0x00, 0xFF)) << "the z80asm test program is missing";
     std::fill(SoundMixBuffer, SoundMixBuffer + 2 * kSoundMixPairs, int16_t{1000});
     // The program sets tone 0 to full volume and changes its period continually.
     RunFrames(2);

@@ -16,7 +16,7 @@ namespace {
 using TaloCaseNames::PrintTo;
 
 std::string WriteTempFile(const char* name, const std::vector<uint8_t>& bytes) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = SmsTempPath(name);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -49,7 +49,7 @@ TEST_F(SmsSetUp, WithoutBiosTheCartridgeStartsAtOnce) {
 TEST_F(SmsSetUp, BiosOfTheCountryRunsFirstAndStartsTheCartridge) {
     const std::vector<uint8_t> bios = LoadSmsProgram("bios_stub");
     const std::vector<uint8_t> cart = LoadSmsProgram("frame_counter");
-    if (bios.empty() || cart.empty()) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_FALSE(bios.empty() || cart.empty()) << "the z80asm test program is missing";
     const std::string path = WriteTempFile("sms_bios.bin", bios);
     std::snprintf(SMSJAPBIOS, sizeof SMSJAPBIOS, "%s", path.c_str());
     std::snprintf(GGBIOS, sizeof GGBIOS, "%s", path.c_str());
@@ -83,7 +83,7 @@ TEST_F(SmsSetUp, BiosOfTheCountryRunsFirstAndStartsTheCartridge) {
     EXPECT_EQ(SmsMachineState.SmsMemoryControl, 0xE7);
 
     // A missing file is passed over silently.
-    std::snprintf(GGBIOS, sizeof GGBIOS, "%s", (testing::TempDir() + "no_such_bios.bin").c_str());
+    std::snprintf(GGBIOS, sizeof GGBIOS, "%s", SmsTempPath("no_such_bios.bin").c_str());
     Start(cart, SmsModel::GameGear, Country::Usa);
     EXPECT_EQ(SmsMachineState.SmsMemoryControl, 0xAB);
     std::remove(path.c_str());
@@ -178,7 +178,7 @@ TEST_F(SmsSetUp, EveryTableRowIsFoundByItsCrc) {
 
 TEST_F(SmsSetUp, FlatMappedGameNeverGetsABios) {
     const std::vector<uint8_t> bios = LoadSmsProgram("bios_stub");
-    if (bios.empty()) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_FALSE(bios.empty()) << "the z80asm test program is missing";
     const std::string path = WriteTempFile("sms_bios_flat.bin", bios);
     std::snprintf(SMSUSABIOS, sizeof SMSUSABIOS, "%s", path.c_str());
     std::vector<uint8_t> image = NumberedBanks(3);
@@ -194,7 +194,7 @@ TEST_F(SmsSetUp, FlatMappedGameNeverGetsABios) {
 
 TEST_F(SmsSetUp, LateFirstFrameAfterEveryHardResetButNotASoftOne) {
     std::vector<uint8_t> image = LoadSmsProgram("frame_counter");
-    if (image.empty()) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_FALSE(image.empty()) << "the z80asm test program is missing";
     image.resize(0x4000 - 4);
     const std::vector<uint8_t> tail = ForceCrc32(image, 0x100B77B2);
     image.insert(image.end(), tail.begin(), tail.end());

@@ -15,7 +15,7 @@ namespace {
 class SmsRomLoad : public SmsMachine {
   protected:
     void Load(const char* name, const std::vector<uint8_t>& bytes) {
-        path = testing::TempDir() + name;
+        path = SmsTempPath(name);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -1,6 +1,9 @@
 #include "tests/sms/sms_support.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "common/crc32.h"
@@ -14,6 +17,23 @@
 std::vector<uint8_t> LoadSmsProgram(const char* name) {
     std::ifstream in(std::string(TALO_SMS_PROGRAM_DIR) + "/" + name + ".bin", std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+namespace {
+// The folder of SmsTempPath, removed with what it holds when the process ends.
+struct ProcessFolder {
+    std::string path = testing::TempDir() + "talo_sms_" + std::to_string(getpid());
+    ProcessFolder() { std::filesystem::create_directories(path); }
+    ~ProcessFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+} // namespace
+
+std::string SmsTempPath(const std::string& name) {
+    static const ProcessFolder folder;
+    return folder.path + "/" + name;
 }
 
 std::vector<uint8_t> ForceCrc32(const std::vector<uint8_t>& data, uint32_t target) {

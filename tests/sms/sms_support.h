@@ -11,6 +11,9 @@
 
 // The bytes of an assembled test program, empty when it was not built.
 std::vector<uint8_t> LoadSmsProgram(const char* name);
+// A path for a file of the tests in a folder of this process's own (made on first use), so that runs of
+// the same case in parallel processes keep their files apart.
+std::string SmsTempPath(const std::string& name);
 // Four bytes that, appended to data, give the whole a CRC-32 of target.
 std::vector<uint8_t> ForceCrc32(const std::vector<uint8_t>& data, uint32_t target);
 // A cartridge image of `banks` 16 KB banks; byte 0x100 of every bank and its last byte hold the bank

@@ -38,7 +38,7 @@ class SmsState : public SmsMachine {
 };
 
 TEST_F(SmsState, RoundTripRunsOnIdentically) {
-    if (!StartProgram()) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartProgram()) << "the z80asm test program is missing";
     SmsWriteByte(0xFFFE, 1);
     SmsWriteByte(0xFFFC, 0x08);
     SmsWriteByte(0x8005, 0x77);
@@ -68,9 +68,9 @@ TEST_F(SmsState, RoundTripRunsOnIdentically) {
 }
 
 TEST_F(SmsState, FileRoundTripThroughATemporaryFile) {
-    if (!StartProgram()) GTEST_SKIP() << "z80asm programs not built";
+    ASSERT_TRUE(StartProgram()) << "the z80asm test program is missing";
     RunFrames(3);
-    const std::string path = testing::TempDir() + "sms_state.ss0";
+    const std::string path = SmsTempPath("sms_state.ss0");
     ASSERT_TRUE(StateSaveSmsFile(path.c_str()));
     struct stat info {};
     EXPECT_NE(stat((path + ".new").c_str(), &info), 0) << "no temporary file left";
@@ -83,12 +83,12 @@ TEST_F(SmsState, FileRoundTripThroughATemporaryFile) {
     std::remove(path.c_str());
 
     // A save that cannot replace its target leaves it as it was and no temporary file.
-    const std::string directory = testing::TempDir() + "sms_state_dir.ss1";
+    const std::string directory = SmsTempPath("sms_state_dir.ss1");
     mkdir(directory.c_str(), 0700);
     EXPECT_FALSE(StateSaveSmsFile(directory.c_str()));
     EXPECT_NE(stat((directory + ".new").c_str(), &info), 0);
     rmdir(directory.c_str());
-    EXPECT_FALSE(StateLoadSmsFile((testing::TempDir() + "no_such_state.ss2").c_str()));
+    EXPECT_FALSE(StateLoadSmsFile(SmsTempPath("no_such_state.ss2").c_str()));
 }
 
 TEST_F(SmsState, BadFilesChangeNothing) {

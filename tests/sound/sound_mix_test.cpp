@@ -20,7 +20,7 @@ TEST(SoundFrame, SamplesPerFrameDropsTheRemainder) {
 
 TEST(SoundFrame, LineTableIsTheIntegerShareOfEachLine) {
     uint32_t table[kMaxFrameLines] = {};
-    table[300] = 77; // entries beyond the line count keep what they held
+    SoundBuildLineSamples(table, 882, 313); // a 50 Hz table first: none of it may outlive the next build
     SoundBuildLineSamples(table, 735, 262);
     for (uint32_t l = 0; l < 262; ++l) {
         ASSERT_EQ(table[l], l * 735 / 262) << l;
@@ -29,8 +29,8 @@ TEST(SoundFrame, LineTableIsTheIntegerShareOfEachLine) {
             EXPECT_TRUE(width == 2 || width == 3) << l;
         }
     }
-    EXPECT_EQ(table[262], 735u);
-    EXPECT_EQ(table[300], 77u);
+    for (int l = 262; l < kMaxFrameLines; ++l)
+        ASSERT_EQ(table[l], 735u) << "every line past the frame's last holds its end: " << l;
 }
 
 TEST(SoundFrame, CatchUpRendersEachSampleOnce) {

@@ -144,13 +144,12 @@ TEST(Ym2612Tables, TimerPeriodsAndDacOffsets) {
         ASSERT_LE(Ym2612DacLineOffsets[c], Ym2612DacLineOffsets[c - 1]);
 }
 
-TEST(Ym2612Tables, LineTableKeepsEntriesOfAnEarlierLongerFrame) {
+TEST(Ym2612Tables, LineTableOfAnEarlierLongerFrameDoesNotOutliveTheNextBuild) {
     { SoundMachine pal(44100, 50); }
-    const uint32_t left = Ym2612LineSamples[300];
+    EXPECT_EQ(Ym2612LineSamples[300], 300u * 882 / 313);
     SoundMachine ntsc(22050, 60);
     EXPECT_EQ(Ym2612LineSamples[262], 367u);
-    EXPECT_EQ(Ym2612LineSamples[300], left);
-    EXPECT_EQ(left, 300u * 882 / 313);
+    EXPECT_EQ(Ym2612LineSamples[300], 367u) << "a line past the frame's end is the frame's end";
 }
 
 } // namespace

@@ -285,14 +285,31 @@ TEST(Z80Interrupt, EiTwiceDelaysTwice) {
     EXPECT_EQ(m.Calls(), (std::vector<Call>{{'W', 0xEFFE, kStart + 3}}));
 }
 
-TEST(Z80Interrupt, EiAtTheEndOfASliceIsCheckedAtTheNextRun) {
+// A slice whose budget ends right after EI: the instruction after it still runs before any request is
+// taken, in the next run; the NMI waits as the IRQ does.
+TEST(Z80Interrupt, EiAtTheEndOfASliceDelaysTheCheckIntoTheNextRun) {
+    for (const uint8_t lines : {Z80IrqLine | Z80IrqClearOnAccept, Z80NmiLine | Z80NmiClearOnAccept}) {
+        Z80TestMachine m;
+        m.Place(kStart, {0x00, 0xFB, 0x00, 0x00}); // NOP; EI; NOP; NOP
+        m.Run(4 + 1);                              // the NOP, then EI overruns: the slice ends after it
+        ASSERT_EQ(Pc(), kStart + 2);
+        m.Ctx().InterruptLines = lines; // raised between the runs, as a machine does at a line
+        m.Run(3 + 1);                   // pays off the overrun: one NOP, then the request
+        EXPECT_EQ(Pc(), lines & Z80NmiLine ? 0x0066 : 0x0038) << int{lines};
+        EXPECT_EQ(m.Calls(), (std::vector<Call>{{'W', 0xEFFE, kStart + 3}})) << int{lines};
+    }
+}
+
+TEST(Z80Interrupt, ResetDropsTheDelayOfAnEiThatEndedASlice) {
     Z80TestMachine m;
-    m.Place(kStart, {0xFB, 0x00});
-    m.Ctx().InterruptLines = Z80IrqLine | Z80IrqClearOnAccept;
+    m.Place(kStart, {0xFB});
     m.RunOne();
-    EXPECT_EQ(Pc(), kStart + 1);
-    m.RunOne();
-    EXPECT_EQ(Pc(), 0x0039);
+    Z80Reset();
+    m.Ctx().SP = 0xF000;
+    m.Ctx().InterruptLines = Z80NmiLine | Z80NmiClearOnAccept;
+    m.RunOne(); // the NMI first, then one instruction of its routine
+    EXPECT_EQ(Pc(), 0x0067);
+    EXPECT_EQ(m.Calls(), (std::vector<Call>{{'W', 0xEFFE, 0x0000}}));
 }
 
 TEST(Z80Interrupt, LevelIrqWithInterruptsOffLeavesTheHaltRepeating) {

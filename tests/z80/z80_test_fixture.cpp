@@ -59,6 +59,7 @@ Z80TestMachine::Z80TestMachine(Map map)
         Z80TestHooks::Read8,  Z80TestHooks::Write8,  Z80TestHooks::Read16,    Z80TestHooks::Write16,
         Z80TestHooks::PortIn, Z80TestHooks::PortOut, Z80TestHooks::ToAddress, Z80TestHooks::ToPointer};
     Z80ClearPages(); // no page of an earlier machine may outlive it
+    Z80Reset();      // nor the EI delay of its last run
     Z80Context = Z80ContextRecord{};
     Z80Context.SP = 0xF000;
     Z80Context.Pc = kCodeStart;
