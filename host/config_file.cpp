@@ -249,9 +249,6 @@ void ValidateAfterLoad() {
         for (int i = 0; i < clamp.Count; ++i)
             clamp.Variable[i] = ClampSetting(clamp, clamp.Variable[i]);
     if (FrameRate != 50 && FrameRate != 60) FrameRate = 60;
-    // A mode the renderers do not know draws no game (the idle static stays) and checks no Video item.
-    if (CurrentRenderMode > static_cast<uint8_t>(RenderMode::Tv))
-        CurrentRenderMode = static_cast<uint8_t>(RenderMode::Double);
 }
 
 bool WriteText(WholeFileSaveRecord& save, const std::string& text) {

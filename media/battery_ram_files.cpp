@@ -138,7 +138,7 @@ void SramSave() {
         if (!Save(BatteryRamFile.Path, BatteryRam, kBramInternalSize, kBramInternalSize)) return;
         ShowMessage("Saved %s Internal RAM", CdKind());
         if (BramCartridgePath[0] == '\0' || BramCartridgeSize > 3) return;
-        if (!Save(BramCartridgePath, BramCartridge, 8192u << BramCartridgeSize, kBramCartridgeMaxSize))
+        if (!Save(BramCartridgePath, BramCartridge, 8192u << BramCartridgeSize, kBramCartridgeBytes))
             return;
         ShowMessage("Saved %s Cartridge RAM", CdKind());
         return;

@@ -271,15 +271,16 @@ TEST_F(ConfigFileTest, EveryButtonOfAPadIsOneItCanRead) {
     EXPECT_EQ(std::memcmp(Player2Buttons, buttons, 8), 0);
 }
 
-TEST_F(ConfigFileTest, ARenderModeBeyondTvReadsAsTheDefaultDouble) {
+// A mode the renderers do not know would draw no game (the idle static stays) and check no Video item.
+TEST_F(ConfigFileTest, ARenderModeBeyondTvReadsAsTv) {
     static const struct {
         const char* line;
         uint8_t mode;
     } kCases[] = {{"CurrentRenderMode=0\n", 0},
                   {"CurrentRenderMode=3\n", 3},
-                  {"CurrentRenderMode=4\n", 1},
-                  {"CurrentRenderMode=9\n", 1},
-                  {"CurrentRenderMode=255\n", 1}};
+                  {"CurrentRenderMode=4\n", 3},
+                  {"CurrentRenderMode=9\n", 3},
+                  {"CurrentRenderMode=255\n", 3}};
     for (const auto& c : kCases) {
         CurrentRenderMode = 2;
         Load(c.line);
