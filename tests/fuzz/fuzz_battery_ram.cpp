@@ -5,6 +5,7 @@
 // the owner (modulo 5: 0 Genesis battery RAM, 1 Master System, 2 and 3 Sega CD, 4 Genesis EEPROM); for the
 // Genesis, the second byte picks the EEPROM game of the table, the third the script's length in 16-byte
 // steps, and the script follows; the rest is the file.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,7 +44,7 @@ std::vector<uint8_t> ScriptCartridge(const std::vector<uint8_t>& script) {
         b[at++] = static_cast<uint8_t>(w >> 8);
         b[at++] = static_cast<uint8_t>(w);
     }
-    std::memcpy(b.data() + 0x1000, script.data(), std::min<size_t>(script.size(), 0x1000));
+    std::copy_n(script.begin(), std::min<size_t>(script.size(), 0x1000), b.begin() + 0x1000);
     return b;
 }
 
