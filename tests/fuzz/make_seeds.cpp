@@ -1,16 +1,20 @@
 // talo_fuzz_seeds FOLDER: writes the seed corpus of every fuzz target, one folder per target, from small
 // valid files made here: DEFLATE streams from zlib, archives, cartridges of our own, states saved from
-// them, battery-RAM files, ".pat" files, the default "Talo.ini", CUE sheets, disc images and the replies
-// of a well-behaved drive.
+// them at several frames, battery-RAM files with the scripts that drive a serial EEPROM, ".pat" files, the
+// default "Talo.ini", CUE sheets, disc images, the replies of a well-behaved drive, and the BIOS images and
+// test cartridges of our own assembled beside it (TALO_FUZZ_PROGRAM_DIR).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <zlib.h>
 
 #include "common/shared_state.h"
+#include "genesis/gen_cart_save.h"
 #include "host/config_file.h"
 #include "host/settings.h"
 #include "media/gen_state_file.h"
@@ -103,6 +107,22 @@ Bytes Zip(const std::vector<std::pair<std::string, Bytes>>& members, bool deflat
     return out;
 }
 
+// A program assembled at build time; the seeds cannot be made without it.
+Bytes Program(const std::string& name) {
+    const std::string path = std::string(TALO_FUZZ_PROGRAM_DIR) + "/" + name + ".bin";
+    Bytes b = FuzzReadFile(path);
+    if (b.empty()) {
+        std::fprintf(stderr, "talo_fuzz_seeds: %s is missing\n", path.c_str());
+        std::exit(1);
+    }
+    return b;
+}
+
+void PutBe32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
 Bytes Interleave(const Bytes& raw) {
     Bytes out(512 + raw.size(), 0);
     for (size_t block = 0; block < raw.size(); block += 16384)
@@ -137,6 +157,21 @@ void Cartridges() {
     Seed("rom_genesis", "raw", Cat(0, genesis));
     Seed("rom_genesis", "smd", Cat(1, Interleave(genesis)));
     Seed("rom_genesis", "zip", Cat(2, Zip({{"game.bin", genesis}}, true)));
+    // Above 4 MB (the input repeated to the size after the first two bytes): our cartridge, and the bank
+    // test's cartridge paging banks past 4 MB into slots 1 and 7.
+    Seed("rom_genesis", "grown_5mb", Cat(0x40, Cat(127, genesis)));
+    for (const auto& [name, reg, where, first, second] :
+         {std::tuple{"banks_slot1_6mb", 0xA130F3u, 0x080000u, 9, 11},
+          std::tuple{"banks_slot7_6mb", 0xA130FFu, 0x380000u, 10, 2}}) {
+        Bytes banks = Program("cart_banks");
+        banks.resize(0x4000, 0xFF);
+        PutBe32(banks, 0x200, reg);
+        PutBe32(banks, 0x204, where);
+        banks[0x208] = static_cast<uint8_t>(first);
+        banks[0x209] = static_cast<uint8_t>(second);
+        Seed("rom_genesis", name, Cat(0x40, Cat(255, banks)));
+        Seed("rom_genesis", std::string(name) + "_smd", Cat(0x41, Cat(255, Interleave(banks))));
+    }
     const Bytes sms = FuzzSmsCartridge();
     Seed("rom_sms", "sms", Cat(0, sms));
     Seed("rom_sms", "gg", Cat(1, sms));
@@ -146,30 +181,149 @@ void Cartridges() {
     Seed("rom_sms", "zip", Cat(4, Zip({{"game.sms", sms}}, true)));
 }
 
+// The lines of the two-wire bus as the battery-RAM target's cartridge writes them: bit 0 SDA, bit 1 SCL.
+struct Bus {
+    Bytes lines;
+    void Put(int sda, int scl) { lines.push_back(static_cast<uint8_t>(sda | scl << 1)); }
+    void Start() { Put(1, 1), Put(0, 1), Put(0, 0); }
+    void Stop() { Put(0, 0), Put(0, 1), Put(1, 1); }
+    void Clock(int sda) { Put(sda, 0), Put(sda, 1), Put(sda, 0); }
+    void Send(uint8_t byte) {
+        for (int bit = 7; bit >= 0; --bit)
+            Clock(byte >> bit & 1);
+        Clock(1); // the device's acknowledge
+    }
+    void Receive(bool last) {
+        for (int bit = 0; bit < 8; ++bit)
+            Clock(1);
+        Clock(last ? 1 : 0);
+    }
+    // The address phase of a transfer at address, for read (true) or write.
+    void Address(uint8_t mode, uint32_t address, bool read) {
+        if (mode == 0) {
+            Send(static_cast<uint8_t>((address & 0x7F) << 1 | read));
+        } else if (mode == 1) {
+            Send(static_cast<uint8_t>(0xA0 | (address >> 7 & 0x0E) | read));
+            if (!read) Send(static_cast<uint8_t>(address));
+        } else {
+            Send(static_cast<uint8_t>(0xA0 | read));
+            if (!read) Send(static_cast<uint8_t>(address >> 8)), Send(static_cast<uint8_t>(address));
+        }
+    }
+};
+
+// A script that writes four bytes at address 5 and reads them back, as a game saves and loads.
+Bytes EepromScript(uint8_t mode) {
+    Bus bus;
+    bus.Put(1, 1);
+    bus.Start();
+    bus.Address(mode, 5, false);
+    for (uint8_t b : {0x12, 0x34, 0x56, 0x78})
+        bus.Send(b);
+    bus.Stop();
+    bus.Start();
+    if (mode != 0) bus.Address(mode, 5, false), bus.Start();
+    bus.Address(mode, 5, true);
+    for (int i = 0; i < 4; ++i)
+        bus.Receive(i == 3);
+    bus.Stop();
+    bus.lines.resize((bus.lines.size() + 15) / 16 * 16, 0xFF);
+    return bus.lines;
+}
+
 void BatteryRamFiles() {
-    Seed("battery_ram", "srm", Cat(0, Pattern(8192, 7, false)));
+    // Genesis: the kind, the EEPROM game, the script's length in 16-byte steps, the script, the file.
+    for (int row : {0, 7, 20, 40, 52}) {
+        const uint8_t mode = SramEepromGameTable[row].AddressingMode;
+        Bytes seed{4, static_cast<uint8_t>(row)};
+        const Bytes script = EepromScript(mode);
+        seed.push_back(static_cast<uint8_t>(script.size() / 16));
+        seed.insert(seed.end(), script.begin(), script.end());
+        const Bytes file = Pattern(std::min<uint32_t>(SramEepromGameTable[row].Size, 8192), 11, false);
+        seed.insert(seed.end(), file.begin(), file.end());
+        Seed("battery_ram", "eeprom_row" + std::to_string(row), seed);
+    }
+    Bytes sram{0, 0, 1};
+    for (uint8_t b = 0; b < 16; ++b)
+        sram.push_back(b);
+    const Bytes sramFile = Pattern(8192, 7, false);
+    sram.insert(sram.end(), sramFile.begin(), sramFile.end());
+    Seed("battery_ram", "srm", sram);
     Seed("battery_ram", "ssm", Cat(1, Pattern(8192, 8, true)));
     Seed("battery_ram", "brm", Cat(2, Pattern(8192, 9, true)));
     Seed("battery_ram", "ram_cart", Cat(3, Pattern(16384, 10, true)));
 }
 
+// States of our cartridges and test programs taken at several frames, with the pads pressed now and then.
 void States() {
-    FuzzGenesisStart(FuzzGenesisCartridge());
-    FuzzGenesisRunFrames(3);
-    Bytes gst(kGenStateFileSize);
-    if (StateEncodeGenesis(gst.data())) Seed("gen_state", "running", gst);
+    const std::pair<const char*, Bytes> genesis[] = {{"fuzz_cart", FuzzGenesisCartridge()},
+                                                     {"cart_sram", Program("cart_sram")},
+                                                     {"cart_eeprom", Program("cart_eeprom")}};
+    for (const auto& [name, cartridge] : genesis) {
+        FuzzGenesisStart(cartridge);
+        int frame = 0;
+        for (int at : {1, 3, 20, 90}) {
+            for (; frame < at; ++frame) {
+                PadButtons[0] = static_cast<uint8_t>(frame * 37);
+                FuzzGenesisRunFrames(1);
+            }
+            Bytes gst(kGenStateFileSize);
+            if (StateEncodeGenesis(gst.data()))
+                Seed("gen_state", std::string(name) + "_frame" + std::to_string(at), gst);
+        }
+    }
+    PadButtons[0] = 0;
 
-    const Bytes sms = FuzzSmsCartridge();
-    SmsCurrentModel = SmsModel::MasterSystem;
-    CurrentMachine = MachineKind::MasterSystem;
-    if (!SmsInit(0, 2, false)) return;
-    std::memset(RomImage, 0, kRomWindowSize);
-    std::memcpy(RomImage, sms.data(), sms.size());
-    RomSize = static_cast<uint32_t>(sms.size());
-    FuzzSmsStart(0);
-    FuzzSmsRunFrames(3);
-    Seed("sms_state", "running", StateEncodeSms());
+    // The first byte of the Master System target is the model: Master System, Game Gear, SG-1000.
+    static const char* const kModels[3] = {"sms", "gg", "sg1000"};
+    const std::pair<const char*, Bytes> sms[] = {{"fuzz_cart", FuzzSmsCartridge()},
+                                                 {"bios_stub", Program("bios_stub")}};
+    for (uint8_t model = 0; model < 3; ++model) {
+        for (const auto& [name, cartridge] : sms) {
+            SmsCurrentModel = model == 1 ? SmsModel::GameGear : SmsModel::MasterSystem;
+            CurrentMachine = MachineKind::MasterSystem;
+            if (!SmsInit(0, 2, false)) std::exit(1);
+            std::memset(RomImage, 0, kRomWindowSize);
+            std::memcpy(RomImage, cartridge.data(), cartridge.size());
+            RomSize = static_cast<uint32_t>(std::max<size_t>(cartridge.size(), 0x4000));
+            FuzzSmsStart(0);
+            SmsGameSwitches.FlatMemoryMap = model == 2;
+            SmsHardReset();
+            int frame = 0;
+            for (int at : {1, 3, 20, 90}) {
+                for (; frame < at; ++frame) {
+                    PadButtons[0] = static_cast<uint8_t>(frame * 37);
+                    FuzzSmsRunFrames(1);
+                }
+                Seed("sms_state", std::string(kModels[model]) + "_" + name + "_frame" + std::to_string(at),
+                     Cat(model, StateEncodeSms()));
+            }
+        }
+    }
+    PadButtons[0] = 0;
+    SmsGameSwitches = {};
     SmsFreeMemories();
+}
+
+// The BIOS images of our own, for each model and country: the first byte of the Genesis target is the
+// country, of the Master System target the model (bit 0) and the country, of the Sega CD target the
+// country, then the pads.
+void BiosImages() {
+    const Bytes boot = Program("boot_rom");
+    for (uint8_t country = 0; country < 3; ++country)
+        Seed("bios_genesis", "boot_rom_" + std::to_string(country), Cat(country, boot));
+    Bytes full = boot;
+    full.resize(2048, 0xFF);
+    Seed("bios_genesis", "boot_rom_2kb", Cat(0, full));
+    const Bytes stub = Program("bios_stub");
+    for (uint8_t country = 0; country < 3; ++country)
+        Seed("bios_sms", "sms_" + std::to_string(country), Cat(static_cast<uint8_t>(country << 1), stub));
+    Seed("bios_sms", "gg", Cat(1, stub));
+    uint8_t country = 0;
+    for (const char* name : {"scd_test_bios", "disc_read_bios", "soak_scd_bios"}) {
+        Seed("bios_segacd", name, Cat(country, Cat(0, Program(name))));
+        country = static_cast<uint8_t>((country + 1) % 3);
+    }
 }
 
 void Texts() {
@@ -228,6 +382,10 @@ void Discs() {
         drive.push_back(0), drive.push_back(147), drive.insert(drive.end(), sector.begin(), sector.end());
     }
     Seed("drive", "two_tracks", drive);
+    drive[0] = 0x80; // completed inside the call
+    Seed("drive", "two_tracks_at_once", drive);
+    drive[0] = 0x01; // two adapters
+    Seed("drive", "two_adapters", drive);
 }
 
 } // namespace
@@ -245,6 +403,7 @@ int main(int argc, char** argv) {
     Cartridges();
     BatteryRamFiles();
     States();
+    BiosImages();
     Texts();
     Discs();
     return 0;
