@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 for missing in "$@"; do
-    rm -rf "$work/bin" "$work/build"
+    rm -rf "${work:?}/bin" "${work:?}/build"
     mkdir "$work/bin"
     for tool in "$@"; do
         [ "$tool" = "$missing" ] || ln -s "$(command -v "$tool")" "$work/bin/$tool"

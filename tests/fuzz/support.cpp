@@ -12,6 +12,7 @@
 #include "common/media_settings.h"
 #include "common/shared_state.h"
 #include "genesis/gen_machine.h"
+#include "genesis/vdp.h"
 #include "media/battery_ram_files.h"
 #if __has_include("sms/sms_machine.h")
 #include "sms/sms_machine.h"
@@ -128,7 +129,7 @@ std::vector<uint8_t> FuzzGenesisCartridge(size_t size) {
 
 void FuzzGenesisStart(const std::vector<uint8_t>& cartridge) {
     CurrentMachine = MachineKind::Genesis;
-    if (!genesisUp) {
+    if (!genesisUp || !RomImage || !Vram) { // another machine may have freed the Genesis memories
         if (!GenPowerUp(0, 2, 0)) std::abort();
         genesisUp = true;
     }

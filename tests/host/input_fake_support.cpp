@@ -8,8 +8,23 @@
 
 FakeInputDesktop* FakeInput = nullptr;
 
+namespace {
+void FakeMessageBox(const char* caption, const char*) {
+    if (FakeInput) FakeInput->Warnings.push_back(caption);
+}
+} // namespace
+
+// The hooks point at this desktop: a later test must not reach it once it is gone.
+FakeInputDesktop::~FakeInputDesktop() {
+    if (!installed) return;
+    InputPlatform = {};
+    if (HostDialogs.MessageBox == FakeMessageBox) HostDialogs.MessageBox = nullptr;
+    if (FakeInput == this) FakeInput = nullptr;
+}
+
 void FakeInputDesktop::Install() {
     FakeInput = this;
+    installed = true;
     InputPlatform.Open = [] { return FakeInput->ServiceOk; };
     InputPlatform.Close = [] {};
     InputPlatform.OpenKeyboard = [] { return FakeInput->KeyboardOk; };
@@ -43,5 +58,5 @@ void FakeInputDesktop::Install() {
         return true;
     };
     InputPlatform.CloseJoysticks = [] {};
-    HostDialogs.MessageBox = [](const char* caption, const char*) { FakeInput->Warnings.push_back(caption); };
+    HostDialogs.MessageBox = FakeMessageBox;
 }

@@ -21,7 +21,12 @@ struct FakeInputDesktop {
     JoystickStateRecord Sticks[8] = {}; // by list index
     bool ReadOk = true;
     std::vector<std::string> Warnings; // captions of the message boxes shown
+    bool installed = false;
 
+    FakeInputDesktop() = default;
+    FakeInputDesktop(const FakeInputDesktop&) = delete;
+    FakeInputDesktop& operator=(const FakeInputDesktop&) = delete;
+    ~FakeInputDesktop();
     void Install();
     void Press(int code) { Keys[code] = 0x80; }
     void Release(int code) { Keys[code] = 0; }
