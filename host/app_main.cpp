@@ -1,6 +1,7 @@
 // The program's life: start-up, the main loop and the shutdown sequence.
 #include "host/app_main.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -100,6 +101,30 @@ void StartSoundWhenStopped() {
     if (!SoundStopped) return;
     AudioStart();
     RestartPacing();
+}
+
+// How long the loop waits when no frame was due, in microseconds; 0 when one has come due meanwhile.
+// In standard timing the sound output wakes the loop as soon as it has played the next segment, so the
+// wait is bounded by a frame only in case that wake-up never comes. The play position is read once more
+// here: a segment played since the batch looked, whose wake-up the message pump has already taken,
+// would otherwise wait for a whole frame. In alternate timing the next frame is due one period after the
+// pacing stamp. Otherwise (the sound stopped, no sound buffer, no pacing) the loop looks every millisecond.
+int IdleWaitMicroseconds() {
+    constexpr int kLookAgain = 1000;
+    const uint64_t rate = static_cast<uint64_t>(FrameRate > 0 ? FrameRate : 60);
+    if (AlternateTiming == 0 && !SoundStopped && AudioBufferPresent) {
+        AudioReadPlaySegment();
+        if (SoundPlaySegment != SoundWriteSegment) return 0;
+        return static_cast<int>(1'000'000 / rate);
+    }
+    if (AlternateTiming == 1 && AppPacingStamp != 0 && AppPerfFrequency != 0) {
+        const uint64_t period = AppPerfFrequency / rate;
+        const uint64_t elapsed = PlatformClock.Counter() - AppPacingStamp;
+        if (elapsed >= period) return 0;
+        const uint64_t left = (period - elapsed) * 1'000'000 / AppPerfFrequency;
+        return static_cast<int>(std::max<uint64_t>(left, kLookAgain));
+    }
+    return kLookAgain;
 }
 
 // A signal ends the program as closing the window does.
@@ -230,9 +255,12 @@ bool AppMainLoopStep() {
         RestartPacing();
         return !AppQuitPosted;
     }
-    // No frame was due: rather than spin, wait for a window event or the next sound segment, at most
-    // about a millisecond, so that an idle program does not hold a whole core.
-    if (frames == 0) PlatformWindow.WaitIdle(1000);
+    // No frame was due: rather than spin, wait for a window event or until the next frame is due, so
+    // that a running game wakes the program about once a frame and an idle one does not hold a core.
+    if (frames == 0) {
+        const int wait = IdleWaitMicroseconds();
+        if (wait > 0) PlatformWindow.WaitIdle(wait);
+    }
     return true;
 }
 

@@ -116,6 +116,40 @@ TEST_F(MainLoopTest, AnAlternateTimingOtherThanZeroOrOneRunsNoFramesButKeepsAnsw
     EXPECT_TRUE(FakeMachine.FrameSkips.empty());
     EXPECT_EQ(FakePlatform.Pumps, pumps + 1);
     EXPECT_EQ(FakePlatform.IdleWaits, 1); // no frame ran: the loop waited instead of spinning
+    EXPECT_EQ(FakePlatform.LastIdleWait, 1000);
+}
+
+// With no frame due the loop sleeps until the next one is: in standard timing until the sound output's
+// wake-up (at most a frame), in alternate timing for what is left of the period.
+TEST_F(MainLoopTest, WithNoFrameDueTheLoopWaitsUntilTheNextIsDue) {
+    AppPerfFrequency = 3'000'000;
+    FrameRate = 60;
+    AudioStart();
+    SoundStopped = 0;
+    PlayInSegment(0);
+    EXPECT_TRUE(AppMainLoopStep());
+    EXPECT_TRUE(FakeMachine.FrameSkips.empty());
+    EXPECT_EQ(FakePlatform.IdleWaits, 1);
+    EXPECT_EQ(FakePlatform.LastIdleWait, 1'000'000 / 60);
+
+    // A segment played while the messages were pumped, its wake-up taken by the pump: no wait.
+    PlatformWindow.PumpMessages = [] { FakePlatform.PlayCursor = AudioSegmentBytes() + 4; };
+    EXPECT_TRUE(AppMainLoopStep());
+    EXPECT_EQ(FakePlatform.IdleWaits, 1);
+    EXPECT_TRUE(FakeMachine.FrameSkips.empty());
+    EXPECT_TRUE(AppMainLoopStep()); // the next step runs that frame
+    EXPECT_EQ(FakeMachine.FrameSkips, (std::vector<int>{0}));
+
+    AlternateTiming = 1;
+    FakePlatform.Now = 9'000'000;
+    AppPacingStamp = FakePlatform.Now - 50'000 / 4; // a quarter of the 50,000-tick period has gone
+    EXPECT_TRUE(AppMainLoopStep());
+    EXPECT_EQ(FakePlatform.LastIdleWait, 12'500);
+    AppPacingStamp = FakePlatform.Now - 49'999; // 0.33 microseconds left: at least a millisecond
+    FakeMachine.FrameSkips.clear();
+    EXPECT_TRUE(AppMainLoopStep());
+    EXPECT_TRUE(FakeMachine.FrameSkips.empty());
+    EXPECT_EQ(FakePlatform.LastIdleWait, 1000);
 }
 
 TEST_F(MainLoopTest, ClosingTheWindowWhileMinimisedEndsTheLoop) {

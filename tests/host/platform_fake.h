@@ -47,6 +47,7 @@ struct FakePlatformRecord {
     int Pumps = 0;
     int Waits = 0;
     int IdleWaits = 0;
+    int LastIdleWait = 0; // microseconds
     // What a minimised wait delivers: the window procedure is called with this message when set.
     bool DestroyOnWait = false;
 };

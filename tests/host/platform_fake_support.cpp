@@ -113,8 +113,9 @@ void Wait(int) {
     ++FakePlatform.Waits;
     if (FakePlatform.DestroyOnWait) WindowDestroy();
 }
-void WaitIdle(int) {
+void WaitIdle(int microseconds) {
     ++FakePlatform.IdleWaits;
+    FakePlatform.LastIdleWait = microseconds;
 }
 void Box(const char* text, const char* caption, bool, bool) {
     FakePlatform.Boxes.push_back(std::string(caption) + "|" + text);
