@@ -1,6 +1,6 @@
 // Makes the members of the stored archive and packs them as a deflated ZIP (no data descriptors), written
-// out as a C++ array that media/built_in_archive.cpp includes. Everything is computed from fixed seeds and
-// shapes, so every build produces the same members:
+// out as a C++ array that archive/built_in_archive.cpp includes. Everything is computed from fixed seeds
+// and shapes, so every build produces the same members:
 //   CDTray.raw    96 x 35 grey levels of an open disc tray (0 white .. 31 black)
 //   TALO.WAV      a short chime, 8-bit mono 11,025 Hz, 16,506 bytes
 //   STATIC_8.raw  32,640 noise bytes for the TV-static idle picture

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "genesis/gen_machine.h"
-#include "genesis/vdp_picture.h"
 
 namespace {
 

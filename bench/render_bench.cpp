@@ -8,10 +8,10 @@
 
 #include "bench/bench_support.h"
 #include "common/byte_order.h"
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 
 namespace {
 

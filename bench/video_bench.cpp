@@ -7,10 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "common/picture.h"
 #include "common/render_settings.h"
 #include "common/shared_state.h"
-#include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "video/render.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The Genesis frame: the main 68000 in fixed slices per line, the line and frame interrupts, the VDP's
 // transfers and drawing, the Z80 at the end of each line, and the frame's sound at its end.
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "sound/sound_frame.h"
 #include "z80/z80.h"
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/picture.h" // the records the line renderers fill, VdpInterlaceMode2 among them
+
 // ---- memories (68000 byte order: a word's high byte at the even address) -----------------------------
 constexpr uint32_t kVramSize = 0x10000;
 constexpr uint32_t kCramBytes = 128;  // 64 palette words
@@ -71,9 +73,6 @@ struct VdpDeferredWriteRecord {
     uint32_t Offset;
 };
 extern VdpDeferredWriteRecord VdpDeferredWrite;
-
-// Bit 0 set while the current frame is in interlace mode 2 (latched when the active display begins).
-extern uint8_t VdpInterlaceMode2;
 
 // ---- values derived from the registers for the line renderers ------------------------------------------
 // Bases are byte offsets into Vram.

@@ -1,13 +1,9 @@
 // Palette conversion: CRAM words become host surface colours when they are written, into the colour
 // table, or into the current line's palette-change record while a drawn frame's display is running.
 #include "common/byte_order.h"
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
-
-uint32_t ColourTable[kColourBanks * kColourBankEntries];
-uint32_t LinePaletteChanges[kFrameLines][kColourBankEntries];
-int LinePaletteCursor = 0;
 
 namespace {
 
@@ -18,23 +14,6 @@ uint32_t HostColour(uint16_t w) {
     if (DisplayFormat == static_cast<uint8_t>(SurfaceFormat::Rgb555)) return r * 0x1000 + g * 0x80 + b * 4;
     return r * 0x2000 + g * 0x100 + b * 4;
 }
-
-} // namespace
-
-void VdpStoreColour(unsigned e, uint32_t c) {
-    e &= kColourBankEntries - 1;
-    c &= 0xFFFF;
-    const uint32_t normal = c * 0x10001;
-    const uint32_t shadow = normal >> 1;
-    const uint32_t highlight =
-        shadow +
-        (DisplayFormat == static_cast<uint8_t>(SurfaceFormat::Rgb555) ? kHighlightRgb555 : kHighlightRgb565);
-    const uint32_t forms[kColourBanks] = {normal, normal, normal, normal, shadow, normal, normal, highlight};
-    for (int bank = 0; bank < kColourBanks; ++bank)
-        ColourTable[bank * kColourBankEntries + e] = forms[bank];
-}
-
-namespace {
 
 // A record exists for each of the frame's picture lines; a cursor outside them (a frame loop that ran
 // more active lines than the picture has) sends the change to the table, so that it is not lost.

@@ -6,8 +6,6 @@
 #include "genesis/vdp.h"
 #include "genesis/vdp_internal.h"
 
-uint8_t VdpInterlaceMode2 = 0;
-
 namespace {
 
 // 68000 cycles left until the end of the line, 0 to 486.

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/picture.h"
 #include "genesis/vdp.h"
 #include "genesis/vdp_internal.h"
-#include "genesis/vdp_picture.h"
 #include "sound/psg.h"
 
 uint8_t* Vram = nullptr;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "genesis/gen_tables.h"
 #include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "genesis/vdp_render_internal.h"
 
 namespace {

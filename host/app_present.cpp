@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/zip_reader.h"
 #include "common/host_services.h"
 #include "host/app_display.h"
 #include "host/app_machine.h"
 #include "host/app_neighbours.h"
 #include "host/app_platform.h"
-#include "media/zip_reader.h"
 
 uint8_t* AppStaticNoise = nullptr;
 uint32_t AppStaticSeed = 1;

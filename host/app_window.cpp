@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "archive/zip_reader.h"
 #include "common/host_dialogs.h"
 #include "common/host_services.h"
 #include "common/shared_state.h"
@@ -24,7 +25,6 @@
 #include "media/vgm_log.h"
 #include "media/wav_log.h"
 #include "media/whole_file.h"
-#include "media/zip_reader.h"
 #include "segacd/cd_drive.h"
 #include "segacd/disc.h"
 #include "sms/sms_machine.h"

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "archive/zip_reader.h"
 #include "common/host_dialogs.h"
 #include "common/host_services.h"
 #include "common/media_settings.h"
@@ -16,7 +17,6 @@
 #include "media/battery_ram_files.h"
 #include "media/patch_codes.h"
 #include "media/whole_file.h"
-#include "media/zip_reader.h"
 
 char LoadFilePath[kLoadFilePathSize] = "";
 RomLoadHostHooksRecord RomLoadHostHooks = {nullptr, nullptr, nullptr};

@@ -1,12 +1,12 @@
 // The Sega CD frame: the Genesis line loop with both 68000s sharing every slice (one after the other, or
 // interleaved in 8-cycle chunks), the CD hardware ticked once per line, and every sound source mixed at
 // the frame's end.
+#include "common/picture.h"
 #include "common/segacd_settings.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"
 #include "sound/sound_frame.h"

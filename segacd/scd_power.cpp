@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "archive/zip_reader.h"
 #include "common/host_dialogs.h"
 #include "common/host_services.h"
 #include "common/regular_file.h"
@@ -13,7 +14,6 @@
 #include "genesis/gen_machine.h"
 #include "genesis/gen_tables.h"
 #include "genesis/vdp.h"
-#include "media/zip_reader.h"
 #include "segacd/disc.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/zip_reader.h"
+#include "common/picture.h"
 #include "common/shared_state.h"
-#include "genesis/vdp_picture.h"
-#include "media/zip_reader.h"
 #include "sms/sms_machine.h"
 
 uint8_t* GgBorderPicture = nullptr;

@@ -2,9 +2,9 @@
 // display; the line records are still written in picture order: top border, active lines, bottom border.
 #include <cstring>
 
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "common/sms_settings.h"
-#include "genesis/vdp_picture.h"
 #include "sms/sms_fm_unit.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"

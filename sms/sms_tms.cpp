@@ -2,9 +2,9 @@
 // SC-3000 software uses, with the TMS9918's fixed palette and its 32 sprites.
 #include <cstring>
 
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "common/sms_settings.h"
-#include "genesis/vdp_picture.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
 

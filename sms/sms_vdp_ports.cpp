@@ -2,8 +2,8 @@
 // bases they set, status and interrupt line, V and H counters, power-on state and lookup tables.
 #include <cstring>
 
+#include "common/picture.h"
 #include "common/shared_state.h"
-#include "genesis/vdp_picture.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
 #include "z80/z80.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "common/sms_settings.h"
-#include "genesis/vdp_picture.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
 

@@ -1,6 +1,6 @@
 // video/render.h: the frame renderers as the presentation sees them. Once per shown frame, with the back
 // surface locked, the host fills DisplaySurface and calls RenderFrame, which turns the frame's line
-// records (LineBuffer, ColourTable, LinePaletteChanges in genesis/vdp_picture.h) into 16-bit pixels in
+// records (LineBuffer, ColourTable, LinePaletteChanges in common/picture.h) into 16-bit pixels in
 // the current render mode.
 #pragma once
 #include <cstdint>

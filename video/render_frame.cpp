@@ -2,9 +2,8 @@
 // and the palette changes recorded while the frame was run, applied line by line.
 #include <iterator>
 
+#include "common/picture.h"
 #include "common/render_settings.h"
-#include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "video/render.h"
 #include "video/render_lines.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "genesis/vdp_picture.h"
+#include "common/picture.h"
 #include "video/render.h"
 
 static_assert(std::endian::native == std::endian::little,

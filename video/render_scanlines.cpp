@@ -1,6 +1,6 @@
 // The Scanlines render mode: each line doubled in width on one row, with a dark row below it. In
 // interlace mode 2 the two fields take the even and the odd rows in alternate frames.
-#include "genesis/vdp_picture.h"
+#include "common/picture.h"
 #include "video/render.h"
 #include "video/render_lines.h"
 

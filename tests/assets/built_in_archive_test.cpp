@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "media/built_in_archive.h"
-#include "media/zip_reader.h"
+#include "archive/built_in_archive.h"
+#include "archive/zip_reader.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "archive/zip_reader.h"
 #include "common/disc_shared.h"
 #include "common/host_dialogs.h"
 #include "common/host_services.h"
@@ -33,7 +34,6 @@
 #include "media/patch_codes.h"
 #include "media/rom_load.h"
 #include "media/sms_state_file.h"
-#include "media/zip_reader.h"
 #include "segacd/disc.h"
 #include "segacd/scd_machine.h"
 #include "sms/sms_machine.h"

@@ -5,9 +5,9 @@
 #include <vector>
 #include <zlib.h>
 
-#include "media/built_in_archive.h"
-#include "media/inflate.h"
-#include "media/zip_reader.h"
+#include "archive/built_in_archive.h"
+#include "archive/inflate.h"
+#include "archive/zip_reader.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_tables.h"
 #include "genesis/genesis_memory.h"
 #include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 
 class VdpTest : public testing::Test {
   protected:

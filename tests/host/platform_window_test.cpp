@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/zip_reader.h"
 #include "common/host_dialogs.h"
 #include "common/shared_state.h"
 #include "host/app_display.h"
@@ -21,7 +22,6 @@
 #include "host/config_file.h"
 #include "host/platform/platform.h"
 #include "host/platform/platform_internal.h"
-#include "media/zip_reader.h"
 #include "platform_qt.h"
 
 // Qt's own path of a key press through the shortcuts (menu mnemonics among them): true when a shortcut

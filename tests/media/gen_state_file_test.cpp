@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_cart_save.h"
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "media/gen_state_file.h"
 #include "sound/psg.h"
 #include "sound/ym2612.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/archive/zip_test_support.h"
 #include "tests/media/media_load_support.h"
-#include "tests/media/zip_test_support.h"
 
 namespace {
 

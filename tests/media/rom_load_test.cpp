@@ -9,8 +9,8 @@
 #include "common/shared_state.h"
 #include "media/patch_codes.h"
 #include "media/rom_load.h"
+#include "tests/archive/zip_test_support.h"
 #include "tests/media/media_load_support.h"
-#include "tests/media/zip_test_support.h"
 
 #include "tests/case_names.h"
 

@@ -3,11 +3,11 @@
 // machine with no BIOS at all.
 #include <cstring>
 
+#include "archive/built_in_archive.h"
 #include "common/segacd_settings.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_machine.h"
-#include "media/built_in_archive.h"
 #include "scd_fixture_support.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"

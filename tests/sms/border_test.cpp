@@ -1,7 +1,7 @@
 // The Game Gear's border picture from the stored archive.
+#include "archive/built_in_archive.h"
+#include "common/picture.h"
 #include "common/shared_state.h"
-#include "genesis/vdp_picture.h"
-#include "media/built_in_archive.h"
 #include "sms/sms_machine.h"
 #include "tests/sms/sms_support.h"
 

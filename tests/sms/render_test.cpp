@@ -2,9 +2,9 @@
 // sprites and their limits, collision, priority, the Game Gear window, and the TMS modes.
 #include <cstring>
 
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "common/sms_settings.h"
-#include "genesis/vdp_picture.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
 #include "tests/sms/sms_support.h"

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "common/crc32.h"
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "common/sms_settings.h"
-#include "genesis/vdp_picture.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
 #include "z80/z80.h"

@@ -1,6 +1,6 @@
 // The Master System / Game Gear VDP's ports, registers, status, interrupt line and counters.
+#include "common/picture.h"
 #include "common/shared_state.h"
-#include "genesis/vdp_picture.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
 #include "tests/sms/sms_support.h"

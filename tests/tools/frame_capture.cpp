@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <set>
 
+#include "common/picture.h"
 #include "common/shared_state.h"
 #include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 
 uint32_t RgbPicture::At(int x, int y) const {
     const uint8_t* p = &Pixels[(static_cast<size_t>(y) * Width + x) * 3];

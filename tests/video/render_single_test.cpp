@@ -2,10 +2,9 @@
 // wider than the picture.
 #include <gtest/gtest.h>
 
+#include "common/picture.h"
 #include "common/render_settings.h"
 #include "common/shared_state.h"
-#include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "render_support.h"
 #include "video/render.h"
 

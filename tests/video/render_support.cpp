@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/picture.h"
 #include "common/shared_state.h"
-#include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "video/render.h"
 
 TestSurface::TestSurface(int width, int height)

@@ -4,10 +4,9 @@
 
 #include <random>
 
+#include "common/picture.h"
 #include "common/render_settings.h"
 #include "common/shared_state.h"
-#include "genesis/vdp.h"
-#include "genesis/vdp_picture.h"
 #include "render_support.h"
 #include "video/render.h"
 

@@ -1,5 +1,5 @@
-// media/zip_reader.cpp: the archive source, the directory walk and member extraction.
-#include "media/zip_reader.h"
+// archive/zip_reader.cpp: the archive source, the directory walk and member extraction.
+#include "archive/zip_reader.h"
 
 #include "common/byte_order.h"
 
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "archive/built_in_archive.h"
+#include "archive/inflate.h"
 #include "common/crc32.h"
 #include "common/regular_file.h"
-#include "media/built_in_archive.h"
-#include "media/inflate.h"
 
 ZipArchiveSourceRecord ZipArchiveSource;
 uint8_t* ZipWorkBuffer = nullptr;

@@ -1,12 +1,12 @@
-// media/inflate.cpp: DEFLATE decoding with 9-bit (literal/length) and 6-bit (distance) lookup tables;
+// archive/inflate.cpp: DEFLATE decoding with 9-bit (literal/length) and 6-bit (distance) lookup tables;
 // longer codes go on in a small tree, one bit per step.
-#include "media/inflate.h"
+#include "archive/inflate.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "archive/zip_reader.h"
 #include "common/crc32.h"
-#include "media/zip_reader.h"
 
 InflateStateRecord InflateState;
 InflateTablesRecord InflateTables;

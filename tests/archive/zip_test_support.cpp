@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "media/built_in_archive.h"
-#include "media/inflate.h"
-#include "media/zip_reader.h"
+#include "archive/built_in_archive.h"
+#include "archive/inflate.h"
+#include "archive/zip_reader.h"
 
 Bytes ZlibDeflate(const Bytes& data, int level, int strategy) {
     z_stream z{};

@@ -1,4 +1,4 @@
-// tests/media/zip_test_support.h: DEFLATE streams and ZIP archives made in the tests, and the two
+// tests/archive/zip_test_support.h: DEFLATE streams and ZIP archives made in the tests, and the two
 // ways of running our reader on them: the stored-archive (memory) source and a temporary file.
 #pragma once
 #include <cstdint>

@@ -1,5 +1,5 @@
-// media/built_in_archive.cpp: the stored archive, made by the asset generator at build time.
-#include "media/built_in_archive.h"
+// archive/built_in_archive.cpp: the stored archive, made by the asset generator at build time.
+#include "archive/built_in_archive.h"
 
 #ifdef TALO_BUILT_IN_ARCHIVE_BYTES
 namespace {

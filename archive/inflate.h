@@ -1,4 +1,4 @@
-// media/inflate.h: the decoder of deflated (method 8) ZIP members: raw DEFLATE blocks, decoded
+// archive/inflate.h: the decoder of deflated (method 8) ZIP members: raw DEFLATE blocks, decoded
 // straight into the destination the ZIP reader has set, which also serves as the sliding window.
 #pragma once
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "media/built_in_archive.h"
-#include "media/zip_reader.h"
+#include "archive/built_in_archive.h"
+#include "archive/zip_reader.h"
 #include "zip_test_support.h"
 
 #include "tests/case_names.h"

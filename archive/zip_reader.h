@@ -1,4 +1,4 @@
-// media/zip_reader.h: takes single members out of a ZIP archive, a file or the stored archive
+// archive/zip_reader.h: takes single members out of a ZIP archive, a file or the stored archive
 // (a null path). One disk, stored or deflated members, each checked against its CRC-32. Main thread
 // only: one archive is open at a time.
 #pragma once

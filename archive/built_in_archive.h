@@ -1,4 +1,4 @@
-// media/built_in_archive.h: the ZIP archive stored inside the program (the tray picture, the about
+// archive/built_in_archive.h: the ZIP archive stored inside the program (the tray picture, the about
 // sound, the TV-static noise and the Game Gear border). The ZIP reader opens it for a null path.
 #pragma once
 #include <cstdint>

@@ -1,5 +1,5 @@
-// genesis/vdp_picture.h: the picture records the video chips fill and the host's frame renderers read:
-// the line buffer, the colour table and the per-line palette changes.
+// common/picture.h: the picture records the video chips of every machine fill and the frame renderers
+// read: the line buffer, the colour table, the per-line palette changes and the interlace flag.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +18,9 @@ constexpr int kFrameLines = 240;        // picture lines per frame (one LinePale
 extern LineRecord LineBuffer[kLineBufferRecords];
 // Index of the LineBuffer record being written; each frame resets it, each end of line advances it.
 extern int LineBufferCursor;
+// Bit 0 set while the current frame is in interlace mode 2 (latched by the Genesis VDP when the active
+// display begins): the frame then fills 480 LineBuffer records, two per display line.
+extern uint8_t VdpInterlaceMode2;
 
 // 8 banks of 64 entries, a 16-bit surface colour in both halves of each. Banks 0-3, 5, 6 normal, bank 4
 // shadow (halved), bank 7 highlight (halved plus half of each component's range). Entry 0 of every bank

@@ -1,4 +1,0 @@
-#include "genesis/vdp_picture.h"
-
-LineRecord LineBuffer[kLineBufferRecords];
-int LineBufferCursor = 0;
