@@ -2,154 +2,78 @@
 // bus and reset lines, the cartridge registers, the VDP and work RAM.
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
 #include "genesis/gen_bank_mapper.h"
+#include "genesis/gen_bus.h"
 #include "genesis/gen_cart_save.h"
 #include "genesis/gen_machine.h"
-#include "genesis/gen_pads.h"
 #include "genesis/genesis_memory.h"
-#include "genesis/vdp.h"
-#include "sound/ym2612.h"
 
 namespace {
 
-// The 68000's place in its line for a YM2612 access: whole cycles to the line's end.
-void SetYmAccessPosition() {
-    int32_t sum = M68kMainCpu.Context.CycleCounter + M68kMainCpu.Context.CyclesAfterSlice;
-    if (sum < 0) sum += 487 * 65536;
-    AccessCyclesToLineEnd = sum >> 16;
-}
-
-bool IsVdpAddress(uint32_t a) {
-    return (a & 0xE700E0) == 0xC00000;
-}
-
-uint8_t ReadZ80Area(uint32_t a) {
-    const uint32_t offset = a & 0x7FFF;
-    if (offset < 0x4000) return Z80Ram[offset & 0x1FFF];
-    if (offset < 0x6000) {
-        SetYmAccessPosition();
-        return Ym2612ReadStatus();
+// The cartridge machine's own ranges of the Genesis bus.
+struct CartridgeBus {
+    // The cartridge window with its save window, decided first.
+    static constexpr uint32_t kFastEnd = 0x400000;
+    static uint8_t ReadFast(uint32_t a) {
+        if ((a & 0xFF0000) == 0x200000) return CartReadSram(a & 0xFFFF);
+        return RomImage[a];
     }
-    return 0xFF;
-}
-
-void WriteZ80Area(uint32_t a, uint8_t v) {
-    const uint32_t offset = a & 0x7FFF;
-    if (offset < 0x4000) {
-        Z80Ram[offset & 0x1FFF] = v;
-    } else if (offset < 0x6000) {
-        SetYmAccessPosition();
-        Ym2612WritePort(static_cast<int>(offset & 3), v);
-    } else if (offset < 0x6100) {
-        Z80BankAddress = ((Z80BankAddress >> 1) & 0xFF8000) | (static_cast<uint32_t>(v & 1) << 23);
+    static void WriteFast(uint32_t a, uint8_t v) {
+        if ((a & 0xFF0000) == 0x200000) CartWriteSram(a & 0xFFFF, v);
     }
-}
+    static uint8_t ReadLow(uint32_t) { return 0xFF; }
+    static void WriteLow(uint32_t, uint8_t) {}
+    // A program may rewrite the version byte, and the following frames take their line count from it.
+    static constexpr bool kVersionWritable = true;
+    // With the save control as a word at 0x200000, 0xA130F1 is one of the mapper's registers.
+    static uint8_t ReadHigh(uint32_t a) {
+        if (a == 0xA130F1 && SramControlStyle == 0) return SramControl;
+        return 0xFF;
+    }
+    static void WriteHigh(uint32_t a, uint8_t v) {
+        if (a == 0xA130F1 && SramControlStyle == 0)
+            SramControl = v;
+        else if (a == 0xA14101)
+            std::memcpy(RomImage, BootRomOverlay + (v & 1) * 2048, 2048);
+        else
+            CartWriteBankRegister(a, v);
+    }
+    static bool ReadWord(uint32_t, uint16_t&) { return false; }
+    // Cartridges of the second save style switch their save memory with a word written at 0x200000.
+    static bool WriteWord(uint32_t a, uint16_t v) {
+        if (a != 0x200000 || SramControlStyle != 1) return false;
+        SramControl = static_cast<uint8_t>((v & 0xFF) ^ 1);
+        return true;
+    }
+};
 
 } // namespace
 
 uint8_t GenM68kRead8(uint32_t address) {
-    const uint32_t a = address & 0xFFFFFF;
-    if (a < 0x400000) {
-        if ((a & 0xFF0000) == 0x200000) return CartReadSram(a & 0xFFFF);
-        return RomImage[a];
-    }
-    if (a >= 0xE00000) return WorkRam[a & 0xFFFF];
-    if (a < 0xA00000) return 0xFF;
-    if (a < 0xA10000) return ReadZ80Area(a);
-    if (a < 0xA10020) {
-        const uint32_t index = a & 0x1E;
-        if (index == 2) return IoReadPort1();
-        if (index == 4) return IoReadPort2();
-        return IoRegisters[index];
-    }
-    if (a < 0xC00000) {
-        if (a == 0xA11100) return (Z80ResetLine & 1) ? static_cast<uint8_t>(Z80BusRequest ^ 0xFF) : 0xFF;
-        if (a == 0xA11200) return static_cast<uint8_t>(Z80ResetLine ^ 0xFE);
-        if (a == 0xA130F1 && SramControlStyle == 0) return SramControl;
-        return 0xFF;
-    }
-    if (a < 0xE00000 && IsVdpAddress(a)) {
-        const uint16_t w = VdpReadPort(a & 0x1E);
-        return static_cast<uint8_t>((a & 1) ? w : w >> 8);
-    }
-    return 0xFF;
+    return GenBus::Read8<CartridgeBus>(address);
 }
 
 void GenM68kWrite8(uint32_t address, uint8_t value) {
-    const uint32_t a = address & 0xFFFFFF;
-    if (a < 0x400000) {
-        if ((a & 0xFF0000) == 0x200000) CartWriteSram(a & 0xFFFF, value);
-        return;
-    }
-    if (a >= 0xE00000) {
-        WorkRam[a & 0xFFFF] = value;
-        return;
-    }
-    if (a < 0xA00000) return;
-    if (a < 0xA10000) {
-        WriteZ80Area(a, value);
-        return;
-    }
-    if (a < 0xA10020) {
-        const uint32_t index = a & 0x1E;
-        if (index == 2)
-            IoWritePort1(value);
-        else if (index == 4)
-            IoWritePort2(value);
-        else
-            IoRegisters[index] = value;
-        return;
-    }
-    if (a < 0xC00000) {
-        if (a == 0xA11100) {
-            Z80BusRequest = value;
-            GenUpdateZ80Bus();
-        } else if (a == 0xA11200) {
-            Z80ResetLine = value;
-            GenUpdateZ80Bus();
-        } else if (a == 0xA130F1 && SramControlStyle == 0) {
-            SramControl = value;
-        } else if (a == 0xA14101) {
-            std::memcpy(RomImage, BootRomOverlay + (value & 1) * 2048, 2048);
-        } else {
-            CartWriteBankRegister(a, value);
-        }
-        return;
-    }
-    if (IsVdpAddress(a)) VdpWritePort(a & 0x1E, static_cast<uint16_t>(value * 0x101));
+    GenBus::Write8<CartridgeBus>(address, value);
 }
 
 uint16_t GenM68kRead16(uint32_t address) {
-    const uint32_t a = address & 0xFFFFFF;
-    if (a >= 0xC00000 && a < 0xE00000) return IsVdpAddress(a) ? VdpReadPort(a & 0x1E) : 0xFFFF;
-    const uint8_t high = GenM68kRead8(a);
-    return static_cast<uint16_t>((high << 8) | GenM68kRead8(a + 1));
+    return GenBus::Read16<CartridgeBus>(address);
 }
 
 void GenM68kWrite16(uint32_t address, uint16_t value) {
-    const uint32_t a = address & 0xFFFFFF;
-    if (a == 0x200000 && SramControlStyle == 1) {
-        SramControl = static_cast<uint8_t>((value & 0xFF) ^ 1);
-        return;
-    }
-    if (a >= 0xC00000 && a < 0xE00000) {
-        if (IsVdpAddress(a)) VdpWritePort(a & 0x1E, value);
-        return;
-    }
-    GenM68kWrite8(a, static_cast<uint8_t>(value >> 8));
-    GenM68kWrite8(a + 1, static_cast<uint8_t>(value));
+    GenBus::Write16<CartridgeBus>(address, value);
 }
 
 uint32_t GenM68kRead32(uint32_t address) {
-    const uint32_t high = GenM68kRead16(address);
-    return (high << 16) | GenM68kRead16(address + 2);
+    return ReadBe32Via(GenM68kRead16, address);
 }
 
 void GenM68kWrite32(uint32_t address, uint32_t value) {
-    GenM68kWrite16(address, static_cast<uint16_t>(value >> 16));
-    GenM68kWrite16(address + 2, static_cast<uint16_t>(value));
+    WriteBe32Via(GenM68kWrite16, address, value);
 }
 
 // Code runs from the cartridge window (the save window fetches ROM) or from work RAM; a program counter

@@ -1,10 +1,11 @@
 // The Z80's memory map on the Genesis, its bank window onto the 68000 bus, and the bus arbitration
 // through which the 68000 stops, starts and resets it.
+#include "common/byte_order.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
+#include "genesis/gen_bus.h"
 #include "genesis/gen_machine.h"
 #include "genesis/gen_tables.h"
-#include "genesis/vdp.h"
 #include "sound/ym2612.h"
 #include "z80/z80.h"
 
@@ -79,45 +80,19 @@ void GenDeclareZ80RamPages() {
 }
 
 uint8_t GenZ80Read8(uint16_t address) {
-    const uint32_t a = address & 0xFFFF;
-    if (a < 0x4000) return Z80Ram[a & 0x1FFF];
-    if (a < 0x6000) {
-        GenZ80LinePosition();
-        return Ym2612ReadStatus();
-    }
-    if (a < 0x7F00) return 0xFF;
-    if (a < 0x7F20) {
-        const uint16_t w = VdpReadPort(a & 0x1E);
-        return static_cast<uint8_t>((a & 1) ? w : w >> 8);
-    }
-    if (a < 0x8000) return 0xFF;
-    return GenM68kRead8(Z80BankAddress + (a & 0x7FFF));
+    return GenBus::Z80Read8<GenM68kRead8>(address);
 }
 
 void GenZ80Write8(uint16_t address, uint8_t value) {
-    const uint32_t a = address & 0xFFFF;
-    if (a < 0x4000) {
-        Z80Ram[a & 0x1FFF] = value;
-    } else if (a < 0x6000) {
-        GenZ80LinePosition();
-        Ym2612WritePort(static_cast<int>(a & 3), value);
-    } else if (a < 0x6100) {
-        Z80BankAddress = ((Z80BankAddress >> 1) & 0xFF8000) | (static_cast<uint32_t>(value & 1) << 23);
-    } else if (a >= 0x7F00 && a < 0x7F20) {
-        VdpWritePort(a & 0x1E, static_cast<uint16_t>(value * 0x101));
-    } else if (a >= 0x8000) {
-        GenM68kWrite8(Z80BankAddress + (a & 0x7FFF), value);
-    }
+    GenBus::Z80Write8<GenM68kWrite8>(address, value);
 }
 
 uint16_t GenZ80Read16(uint16_t address) {
-    const uint8_t high = GenZ80Read8(static_cast<uint16_t>(address + 1));
-    return static_cast<uint16_t>((high << 8) | GenZ80Read8(address));
+    return ReadLe16Via(GenZ80Read8, address);
 }
 
 void GenZ80Write16(uint16_t address, uint16_t value) {
-    GenZ80Write8(address, static_cast<uint8_t>(value));
-    GenZ80Write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    WriteLe16Via(GenZ80Write8, address, value);
 }
 
 uint8_t GenZ80PortIn(uint16_t) {

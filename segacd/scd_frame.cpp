@@ -5,11 +5,11 @@
 #include "common/segacd_settings.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
+#include "genesis/gen_line_schedule.h"
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"
-#include "sound/sound_frame.h"
 #include "z80/z80.h"
 
 uint32_t StampCountdown = 0;
@@ -23,27 +23,6 @@ constexpr int32_t kUnit = 65536;
 constexpr int32_t kChunk = 8 * kUnit;
 
 using SliceRunner = void (*)(uint32_t, uint32_t);
-
-void LineInterruptCheck() {
-    uint16_t& status = VdpPortState.Status;
-    if ((VdpRegisters[0] & 0x10) && (status & kVdpStatusLineIntPending)) {
-        status &= static_cast<uint16_t>(~kVdpStatusLineIntPending);
-        M68kMainCpu.Context.PendingInterrupts |= 0x10;
-    }
-}
-
-bool Skipping() {
-    return SkipRender & 1;
-}
-
-void EndOfFrame() {
-    if (VdpRenderParams.DisplayHeight == 224) VdpWriteBorderLines();
-    SoundEndGenesisFrame();
-    PcmRenderToLine();
-    PcmMix();
-    if (ScdDiscHooks.CddaMix) ScdDiscHooks.CddaMix();
-    VgmLogEndFrame();
-}
 
 // Parks a held sub CPU one unit below zero so it banks no time.
 void HoldSubCpu(int32_t after) {
@@ -166,72 +145,33 @@ void ScdLineTick() {
     if (ScdDiscHooks.CdcDmaStep) ScdDiscHooks.CdcDmaStep();
 }
 
+namespace {
+
+// The Sega CD's differences from the bare Genesis frame.
+struct SegaCdFrame {
+    // Both 68000s share each slice, one after the other or (the option) interleaved in 8-cycle chunks.
+    SliceRunner run;
+    // The PCM chip counts its own samples, and the frame installs the CD-mode hooks.
+    void BeginFrame() const {
+        PcmSamplesDone = 0;
+        ScdInstallHandlers();
+    }
+    // The drive, the stamp unit, the timers and the data controller's DMA tick at every line's start.
+    void StartLine() const { ScdLineTick(); }
+    void Slice(int cycles, int after) const {
+        run(static_cast<uint32_t>(cycles), static_cast<uint32_t>(after));
+    }
+    // The PCM chip and CD audio mix in after the Genesis sound chips.
+    void EndFrameSound() const {
+        PcmRenderToLine();
+        PcmMix();
+        if (ScdDiscHooks.CddaMix) ScdDiscHooks.CddaMix();
+    }
+};
+
+} // namespace
+
 void ScdRunFrame() {
-    const SliceRunner run = (PerfectSync & 1) ? ScdRunSliceInterleaved : ScdRunSlice;
-    LineBufferCursor = 0;
-    LinePaletteCursor = 0;
-    SoundStartGenesisFrame();
-    PcmSamplesDone = 0;
-    FrameLine = 0;
-    ScdInstallHandlers();
-    uint16_t& status = VdpPortState.Status;
-    if (IoVersion & 0x40) {
-        FrameLineCount = 313;
-        status |= kVdpStatusPal;
-    } else {
-        FrameLineCount = 262;
-        status &= static_cast<uint16_t>(~kVdpStatusPal);
-    }
-    status = static_cast<uint16_t>((status | kVdpStatusFifoEmpty) & ~kVdpStatusFifoFull);
-
-    // Line 0: the first line of the vertical blank.
-    VdpUpdateCounters();
-    if (VdpPortState.VCounter == VdpHintCounter) {
-        VdpHintCounter = 0xFF;
-        status |= kVdpStatusLineIntPending;
-    }
-    LineInterruptCheck();
-    ScdLineTick();
-    run(78, 408);
-    status |= kVdpStatusFrameIntOccurred;
-    run(31, 376);
-    Z80Context.InterruptLines |= 0x11;
-    status |= kVdpStatusFrameIntOccurred | kVdpStatusFrameIntPending;
-    if (VdpRegisters[1] & 0x20) {
-        status &= static_cast<uint16_t>(~(kVdpStatusFrameIntOccurred | kVdpStatusFrameIntPending));
-        M68kMainCpu.Context.PendingInterrupts |= 0x40;
-    }
-    run(375, 0);
-    GenRunZ80Line();
-
-    // The rest of the vertical blank, bounded by the frame's lines whatever the VDP reports.
-    for (;;) {
-        if (++FrameLine == FrameLineCount) return EndOfFrame();
-        VdpUpdateCounters();
-        if (VdpPortState.DisplayLine == 0) break;
-        ScdLineTick();
-        run(486, 0);
-        GenRunZ80Line();
-    }
-
-    VdpLatchFrame();
-    if (VdpRenderParams.DisplayHeight == 224) VdpWriteBorderLines();
-    VdpHintCounter = VdpRegisters[10];
-    for (;;) {
-        const uint8_t line = static_cast<uint8_t>(VdpPortState.DisplayLine);
-        if (line == VdpHintCounter) {
-            VdpHintCounter = static_cast<uint8_t>(line + VdpRegisters[10] + 1);
-            status |= kVdpStatusLineIntPending;
-        }
-        LineInterruptCheck();
-        ScdLineTick();
-        run(35, 451);
-        VdpRenderParams.RenderLine = line;
-        if (!Skipping()) VdpRenderLine();
-        run(450, 0);
-        GenRunZ80Line();
-        if (!Skipping()) VdpEndLine();
-        if (++FrameLine == FrameLineCount) return EndOfFrame();
-        VdpUpdateCounters();
-    }
+    SegaCdFrame frame{(PerfectSync & 1) ? ScdRunSliceInterleaved : ScdRunSlice};
+    GenLineSchedule::RunFrame(frame);
 }

@@ -1,12 +1,11 @@
 // The sub 68000's map: PRG-RAM with its write protection, Word RAM (2M, or the 1M dot image and bank),
 // backup RAM, the PCM chip and the gate array. And the Z80's map in CD mode.
+#include "common/byte_order.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
-#include "genesis/gen_machine.h"
-#include "genesis/vdp.h"
+#include "genesis/gen_bus.h"
 #include "segacd/pcm.h"
 #include "segacd/scd_machine.h"
-#include "sound/ym2612.h"
 
 namespace {
 
@@ -85,42 +84,35 @@ void ScdSubWriteByte(uint32_t address, uint8_t value) {
 // Word accesses: PRG-RAM and Word RAM as DirectWord gives them; elsewhere an odd address is taken as the
 // even word that holds it. Backup RAM and the PCM window above the gate array are two byte accesses.
 uint16_t ScdSubReadWord(uint32_t address) {
-    if (const uint8_t* p = DirectWord(address)) return static_cast<uint16_t>((p[0] << 8) | p[1]);
+    if (const uint8_t* p = DirectWord(address)) return ReadBe16(p);
     const uint32_t a = address & 0xFFFFFE;
     if (IsWordRam(a)) return GateArrayDotReadWord(a & 0x3FFFF);
     if (a == 0xFF8008) return ScdDiscHooks.CdcReadHostDataSub ? ScdDiscHooks.CdcReadHostDataSub() : 0;
     if (a < 0xFE0000) return 0xFFFF;
-    const uint8_t high = ScdSubReadByte(a);
-    return static_cast<uint16_t>((high << 8) | ScdSubReadByte(a + 1));
+    return ReadBe16Via(ScdSubReadByte, a);
 }
 
 void ScdSubWriteWord(uint32_t address, uint16_t value) {
-    const auto high = static_cast<uint8_t>(value >> 8);
-    const auto low = static_cast<uint8_t>(value);
     if (uint8_t* p = DirectWord(address)) {
         const uint32_t a = address & 0xFFFFFF;
         if (a < 0x80000 && PrgRamProtected(a)) return;
-        p[0] = high;
-        p[1] = low;
+        WriteBe16(p, value);
         return;
     }
     const uint32_t a = address & 0xFFFFFE;
     if (IsWordRam(a)) {
         GateArrayDotWriteWord(a & 0x3FFFF, value);
     } else if (a >= 0xFE0000) {
-        ScdSubWriteByte(a, high);
-        ScdSubWriteByte(a + 1, low);
+        WriteBe16Via(ScdSubWriteByte, a, value);
     }
 }
 
 uint32_t ScdSubReadLong(uint32_t address) {
-    const uint32_t high = ScdSubReadWord(address);
-    return (high << 16) | ScdSubReadWord(address + 2);
+    return ReadBe32Via(ScdSubReadWord, address);
 }
 
 void ScdSubWriteLong(uint32_t address, uint32_t value) {
-    ScdSubWriteWord(address, static_cast<uint16_t>(value >> 16));
-    ScdSubWriteWord(address + 2, static_cast<uint16_t>(value));
+    WriteBe32Via(ScdSubWriteWord, address, value);
 }
 
 const uint8_t* ScdSubAddressToPointer(uint32_t address) {
@@ -142,48 +134,19 @@ uint32_t ScdSubPointerToAddress(const uint8_t* pointer) {
 // ---- the Z80 in CD mode
 // ------------------------------------------------------------------------------------
 
+// The Genesis Z80 map, its bank window onto the Sega CD's main bus.
 uint8_t ScdZ80ReadByte(uint16_t address) {
-    const uint32_t a = address;
-    if (a < 0x4000) return Z80Ram[a & 0x1FFF];
-    if (a < 0x6000) {
-        GenZ80LinePosition();
-        return Ym2612ReadStatus();
-    }
-    if (a < 0x7F00) return 0xFF;
-    if (a < 0x7F20) {
-        GenZ80LinePosition();
-        const uint16_t w = VdpReadPort(a & 0x1E);
-        return static_cast<uint8_t>((a & 1) ? w : w >> 8);
-    }
-    if (a < 0x8000) return 0xFF;
-    GenZ80LinePosition();
-    return ScdMainReadByte(Z80BankAddress + (a & 0x7FFF));
+    return GenBus::Z80Read8<ScdMainReadByte>(address);
 }
 
 void ScdZ80WriteByte(uint16_t address, uint8_t value) {
-    const uint32_t a = address;
-    if (a < 0x4000) {
-        Z80Ram[a & 0x1FFF] = value;
-    } else if (a < 0x6000) {
-        GenZ80LinePosition();
-        Ym2612WritePort(static_cast<int>(a & 3), value);
-    } else if (a < 0x6100) {
-        Z80BankAddress = ((Z80BankAddress >> 1) & 0xFF8000) | (static_cast<uint32_t>(value & 1) << 23);
-    } else if (a >= 0x7F00 && a < 0x7F20) {
-        GenZ80LinePosition();
-        VdpWritePort(a & 0x1E, static_cast<uint16_t>(value * 0x101));
-    } else if (a >= 0x8000) {
-        GenZ80LinePosition();
-        ScdMainWriteByte(Z80BankAddress + (a & 0x7FFF), value);
-    }
+    GenBus::Z80Write8<ScdMainWriteByte>(address, value);
 }
 
 uint16_t ScdZ80ReadWord(uint16_t address) {
-    const uint8_t high = ScdZ80ReadByte(static_cast<uint16_t>(address + 1));
-    return static_cast<uint16_t>((high << 8) | ScdZ80ReadByte(address));
+    return ReadLe16Via(ScdZ80ReadByte, address);
 }
 
 void ScdZ80WriteWord(uint16_t address, uint16_t value) {
-    ScdZ80WriteByte(address, static_cast<uint8_t>(value));
-    ScdZ80WriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    WriteLe16Via(ScdZ80WriteByte, address, value);
 }

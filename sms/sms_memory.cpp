@@ -2,6 +2,7 @@
 // mapper copies the selected 16 KB banks of the cartridge or the BIOS into it.
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/shared_state.h"
 #include "sms/sms_machine.h"
 #include "z80/z80.h"
@@ -100,9 +101,7 @@ uint8_t SmsReadByte(uint16_t address) {
 }
 
 uint16_t SmsReadWord(uint16_t address) {
-    const uint8_t high = SmsReadByte(static_cast<uint16_t>(address + 1));
-    const uint8_t low = SmsReadByte(address);
-    return static_cast<uint16_t>(low | high << 8);
+    return ReadLe16Via(SmsReadByte, address);
 }
 
 void SmsWriteByte(uint16_t address, uint8_t value) {
@@ -152,8 +151,7 @@ void SmsWriteByte(uint16_t address, uint8_t value) {
 }
 
 void SmsWriteWord(uint16_t address, uint16_t value) {
-    SmsWriteByte(address, static_cast<uint8_t>(value));
-    SmsWriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    WriteLe16Via(SmsWriteByte, address, value);
 }
 
 const uint8_t* SmsAddressToPointer(uint16_t address) {
@@ -169,8 +167,7 @@ uint8_t SmsFlatReadByte(uint16_t address) {
 }
 
 uint16_t SmsFlatReadWord(uint16_t address) {
-    const uint8_t high = SmsMemoryImage[static_cast<uint16_t>(address + 1)];
-    return static_cast<uint16_t>(SmsMemoryImage[address] | high << 8);
+    return ReadLe16Via(SmsFlatReadByte, address);
 }
 
 void SmsFlatWriteByte(uint16_t address, uint8_t value) {
@@ -178,8 +175,7 @@ void SmsFlatWriteByte(uint16_t address, uint8_t value) {
 }
 
 void SmsFlatWriteWord(uint16_t address, uint16_t value) {
-    SmsFlatWriteByte(address, static_cast<uint8_t>(value));
-    SmsFlatWriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    WriteLe16Via(SmsFlatWriteByte, address, value);
 }
 
 const uint8_t* SmsFlatAddressToPointer(uint16_t address) {

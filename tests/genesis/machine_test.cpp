@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
+#include "genesis/gen_cart_save.h"
 #include "genesis/gen_machine.h"
 #include "genesis/vdp.h"
 #include "z80/z80.h"
@@ -116,6 +118,49 @@ TEST_F(Genesis, WritesToTheWindowAndVersionByte) {
     GenM68kWrite16(0xFF1234, 0xBEEF);
     EXPECT_EQ(GenM68kRead32(0xFF1234), 0xBEEF0000u | GenM68kRead16(0xFF1236));
     EXPECT_EQ(WorkRam[0x1234], 0xBE);
+}
+
+// The save control: with the first style the byte at 0xA130F1; with the second a word written at
+// 0x200000, and 0xA130F1 is then one of the cartridge's registers.
+TEST_F(Genesis, SaveControlFollowsTheCartridgesStyle) {
+    SramControlStyle = 0;
+    GenM68kWrite8(0xA130F1, 1);
+    EXPECT_EQ(SramControl, 1);
+    EXPECT_EQ(GenM68kRead8(0xA130F1), 1);
+    SramControlStyle = 1;
+    GenM68kWrite16(0x200000, 0x0001);
+    EXPECT_EQ(SramControl, 0) << "the word's low byte XOR 1";
+    GenM68kWrite8(0xA130F1, 1);
+    EXPECT_EQ(SramControl, 0);
+    EXPECT_EQ(GenM68kRead8(0xA130F1), 0xFF);
+    SramControlStyle = 0;
+}
+
+// Words and longs made of narrower accesses, in the order each CPU makes them: the 68000 high part first
+// at the lower address, the Z80 reading its high byte first and writing its low byte first, within 64 KB.
+TEST_F(Genesis, WordsAndLongsAreMadeInTheCpusOrder) {
+    std::vector<uint32_t> seen;
+    const auto readByte = [&](uint32_t a) {
+        seen.push_back(a);
+        return static_cast<uint8_t>(a);
+    };
+    const auto writeByte = [&](uint32_t a, uint8_t v) { seen.push_back(a << 8 | v); };
+    EXPECT_EQ(ReadBe16Via(readByte, 0x1234), 0x3435);
+    WriteBe16Via(writeByte, 0x1234, 0xABCD);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0x1234, 0x1235, 0x1234AB, 0x1235CD}));
+    seen.clear();
+    const auto readWord = [&](uint32_t a) {
+        seen.push_back(a);
+        return static_cast<uint16_t>(a);
+    };
+    const auto writeWord = [&](uint32_t a, uint16_t v) { seen.push_back(a << 16 | v); };
+    EXPECT_EQ(ReadBe32Via(readWord, 0x10), 0x00100012u);
+    WriteBe32Via(writeWord, 0x10, 0x11223344);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0x10, 0x12, 0x101122, 0x123344}));
+    seen.clear();
+    EXPECT_EQ(ReadLe16Via(readByte, 0xFFFF), 0x00FF) << "the high byte from 0x0000";
+    WriteLe16Via(writeByte, 0xFFFF, 0xABCD);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0x0000, 0xFFFF, 0xFFFFCD, 0x0000AB}));
 }
 
 TEST_F(Genesis, FetchFromIoAndVdpRangesReadsWorkRam) {

@@ -5,6 +5,7 @@
 #include "common/segacd_shared.h"
 #include "common/shared_state.h"
 #include "cpu68k/m68k.h"
+#include "genesis/gen_cart_save.h"
 #include "genesis/gen_machine.h"
 #include "genesis/genesis_memory.h"
 #include "scd_fixture_support.h"
@@ -148,6 +149,20 @@ TEST_F(ScdMapTest, VersionByteIsReadOnlySoTheLineCountStaysInItsTables) {
     EXPECT_EQ(FrameLineCount, 262);
     ScdMainWriteByte(0xA10009, 0x40); // other I/O bytes still store
     EXPECT_EQ(IoRegisters[8], 0x40);
+}
+
+// With no cartridge there is no save style: 0xA130F1 stays a plain byte whatever cartridge ran before,
+// and a word at 0x200000 is Word RAM.
+TEST_F(ScdMapTest, SaveControlIsAPlainByteWhateverCartridgeCameBefore) {
+    SramControlStyle = 1;
+    GateArrayMainRegisters[3] = 0x01;
+    ScdMainWriteByte(0xA130F1, 0x5A);
+    EXPECT_EQ(SramControl, 0x5A);
+    EXPECT_EQ(ScdMainReadByte(0xA130F1), 0x5A);
+    ScdMainWriteWord(0x200000, 0x0001);
+    EXPECT_EQ(SramControl, 0x5A);
+    EXPECT_EQ(WordRam2M[1], 0x01);
+    SramControlStyle = 0;
 }
 
 TEST_F(ScdMapTest, WordAccessAtTheTopOfARegionStaysInside) {
