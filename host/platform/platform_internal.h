@@ -38,14 +38,19 @@ class PlatformPictureWidget : public QWidget {
     QRect PictureRect() const;
     // A new front picture: repaints its rectangle (the whole widget when that rectangle moved).
     void ShowFrontPicture();
+    // The front picture scaled to size, in the pixels of format (16-bit or 32-bit), at bits.
+    void ScaleFrontPicture(uchar* bits, qsizetype pitch, QSize size, QImage::Format to);
+    // The graphics card's picture over the whole widget, or null when the processor draws it.
+    QWidget* Gpu = nullptr;
+    void DrawOnProcessor();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void ChooseColours(QImage::Format to);
-    void ScaleFrontPicture(uchar* bits, qsizetype pitch, QSize size, QImage::Format to);
     QImage Scaled; // the front picture at its shown size, in the screen's format
     QRect Shown;   // the picture's rectangle at the last paint
     PlatformScaleTables Tables;
@@ -67,6 +72,11 @@ void PlatformInstallAudio();
 void PlatformInstallDialogs();
 void PlatformUninstallAudio();
 void PlatformUninstallWindow();
+// The graphics card's picture for the widget, or null when this desktop has no context that a graphics
+// card renders (a software renderer counts only once allowed; the tests allow it).
+QWidget* PlatformGlPictureCreate(PlatformPictureWidget* owner);
+void PlatformGlAllowSoftware(bool allowed);
+
 // Wakes the main thread's event wait; safe from any thread.
 void PlatformWakeMainThread();
 // Plays a WAV file image once (the about box), or stops it for null.

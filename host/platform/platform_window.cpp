@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPaintEngine>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
@@ -372,6 +373,19 @@ void PlatformMainWindow::moveEvent(QMoveEvent*) {
 PlatformPictureWidget::PlatformPictureWidget(PlatformMainWindow* owner) : QWidget(owner), Owner(owner) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    Gpu = PlatformGlPictureCreate(this);
+}
+
+void PlatformPictureWidget::DrawOnProcessor() {
+    if (!Gpu) return;
+    Gpu->hide();
+    Gpu->deleteLater();
+    Gpu = nullptr;
+    update();
+}
+
+void PlatformPictureWidget::resizeEvent(QResizeEvent*) {
+    if (Gpu) Gpu->setGeometry(rect());
 }
 
 namespace {
@@ -402,6 +416,10 @@ QRect PlatformPictureWidget::PictureRect() const {
 void PlatformPictureWidget::ShowFrontPicture() {
     // A paint in progress shows it now.
     if (Painting) return;
+    if (Gpu) {
+        Gpu->update();
+        return;
+    }
     const QRect target = PictureRect();
     if (target == Shown)
         update(target);
@@ -489,6 +507,7 @@ QImage* DirectTarget(QPainter& painter, QImage::Format format, QPoint* shift) {
 } // namespace
 
 void PlatformPictureWidget::paintEvent(QPaintEvent* event) {
+    if (Gpu) return; // it covers the widget and paints itself
     Painting = true;
     Owner->Procedure(AppMessage::Paint, 0, 0);
     Painting = false;

@@ -64,15 +64,23 @@ int Differences(const QImage& a, const QImage& b) {
     return different;
 }
 
+// Run with TALO_TEST_GPU_PICTURE set, on a desktop with a context (a virtual X server's software
+// renderer will do), the same tests check the graphics card's picture.
+bool GpuPicture() {
+    return std::getenv("TALO_TEST_GPU_PICTURE") != nullptr;
+}
+
 class PlatformPictureTest : public testing::Test {
   protected:
     void SetUp() override {
+        PlatformGlAllowSoftware(GpuPicture());
         StartRealPlatform();
         AppInstallMessageHook();
         CurrentMachine = MachineKind::None;
         FullScreen = 0;
         CurrentRenderMode = 0;
         ASSERT_TRUE(AppCreateMainWindow());
+        ASSERT_EQ(PlatformWindowObject->Picture->Gpu != nullptr, GpuPicture());
         if (!AppStaticNoise) {
             AppStaticNoise = static_cast<uint8_t*>(std::malloc(kStaticNoiseSize));
             for (uint32_t i = 0; i < kStaticNoiseSize; ++i)
@@ -86,6 +94,7 @@ class PlatformPictureTest : public testing::Test {
         PlatformSetSurfaceFormat(0);
         PlatformUninstall();
         PlatformResetHooks();
+        PlatformGlAllowSoftware(false);
         std::free(AppStaticNoise);
         AppStaticNoise = nullptr;
     }
