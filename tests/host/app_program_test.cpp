@@ -27,6 +27,7 @@
 #include "host/platform/platform_property_sheet.h"
 #include "platform_qt.h"
 #include "save_memory_cartridge.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ const WaitingCase kWaitingCases[] = {
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Program, SignalWhileWaitingTest, testing::ValuesIn(kWaitingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(ProgramTest, ASignalCancelsThePropertySheetWithoutApplyingIt) {
     std::string typed;

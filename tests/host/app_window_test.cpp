@@ -358,8 +358,7 @@ TEST_P(ShortcutTest, EveryAcceleratorFiresUnlessAPadKeyIsPressedForIt) {
         EXPECT_EQ(Fired, fires ? std::vector<int>{a.Command} : std::vector<int>{}) << a.Command;
     }
 }
-INSTANTIATE_TEST_SUITE_P(Window, ShortcutTest, testing::ValuesIn(kShortcutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, ShortcutTest, testing::ValuesIn(kShortcutCases), TaloCaseNames::CaseName());
 
 TEST_F(ShortcutFixture, AModifierNotSeenHeldCountsAsTheUsers) {
     // Ctrl went down before the window had the keyboard: nothing says a pad uses it.
