@@ -54,64 +54,61 @@ void NotImplemented(const char* text) {
 }
 constexpr const char* kNoStates = "Save States are not yet supported for SegaCD/MegaCD.";
 
-// ---- Genesis state files ----------------------------------------------------------------------------------
-void GenesisStateFile(uint8_t slot, bool save) {
-    char path[260];
-    if (slot <= 9) {
-        char extension[5] = ".gs0";
-        extension[3] = static_cast<char>('0' + slot);
-        if (!WholeFileGamePath(StateFiles, LastGenesisROM, extension, path, sizeof path)) {
-            ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
-            return;
-        }
-    } else {
-        const int n = std::snprintf(path, sizeof path, "%.250s/%s", StateFiles, save ? "*.gsx" : "*.gs?");
-        if (n < 0) return;
-        const bool chosen =
-            save ? HostChooseSaveFile("Save State", "Genesis State Files (.GSX)", "*.gsx", "gsx", path,
-                                      sizeof path)
-                 : HostChooseOpenFile("Load State", "Genesis State Files (.GS?)", "*.gs?", path, sizeof path);
-        if (!chosen) return;
-    }
-    if (save) {
-        if (!StateSaveGenesisFile(path))
-            ShowMessage("ERROR Saving State!");
-        else if (slot <= 9)
-            ShowMessage("State Slot %d Saved", slot);
-        else
-            ShowMessage("State Saved");
-    } else {
-        if (!StateLoadGenesisFile(path))
-            ShowMessage("ERROR Loading State!");
-        else if (slot <= 9)
-            ShowMessage("State Slot %d Loaded", slot);
-        else
-            ShowMessage("State Loaded");
-    }
+// ---- state files ------------------------------------------------------------------------------------------
+// What the Genesis and the Master System family differ in for their state files; index 0 of each pair is
+// for loading, 1 for saving.
+struct StateFileKind {
+    const char* Folder; // the setting that names the folder of a chosen file
+    const char* FilterName[2];
+    const char* Pattern[2];
+    const char* Extension; // of a chosen file to save
+    bool (*SlotPath)(uint8_t slot, char* path, size_t size);
+    bool (*Load)(const char* path);
+    bool (*Save)(const char* path);
+};
+
+bool GenesisSlotPath(uint8_t slot, char* path, size_t size) {
+    char extension[5] = ".gs0";
+    extension[3] = static_cast<char>('0' + slot);
+    return WholeFileGamePath(StateFiles, LastGenesisROM, extension, path, size);
+}
+bool SmsSlotPath(uint8_t slot, char* path, size_t size) {
+    return AppSmsImagePath[0] && StateSmsSlotFileName(SMSStateFiles, AppSmsImagePath, slot, path, size);
 }
 
-// ---- Master System and Game Gear state files
-// -----------------------------------------------------------------
-void SmsStateFile(uint8_t slot, bool save) {
-    const bool gameGear = SmsCurrentModel == SmsModel::GameGear;
+const StateFileKind kGenesisStates = {
+    StateFiles,          {"Genesis State Files (.GS?)", "Genesis State Files (.GSX)"},
+    {"*.gs?", "*.gsx"},  "gsx",
+    GenesisSlotPath,     StateLoadGenesisFile,
+    StateSaveGenesisFile};
+const StateFileKind kMasterSystemStates = {
+    SMSStateFiles,      {"Master System State Files", "Master System State Files"},
+    {"*.ss?", "*.ssx"}, "ssx",
+    SmsSlotPath,        StateLoadSmsFile,
+    StateSaveSmsFile};
+const StateFileKind kGameGearStates = {SMSStateFiles,      {"Game Gear State Files", "Game Gear State Files"},
+                                       {"*.sg?", "*.sgx"}, "sgx",
+                                       SmsSlotPath,        StateLoadSmsFile,
+                                       StateSaveSmsFile};
+
+// Slot 0-9 uses the game's slot file; 255 lets the user choose the file.
+void StateFile(const StateFileKind& kind, uint8_t slot, bool save) {
     char path[260];
     if (slot <= 9) {
-        if (!AppSmsImagePath[0] ||
-            !StateSmsSlotFileName(SMSStateFiles, AppSmsImagePath, slot, path, sizeof path)) {
+        if (!kind.SlotPath(slot, path, sizeof path)) {
             ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
             return;
         }
     } else {
-        const char* pattern = gameGear ? (save ? "*.sgx" : "*.sg?") : (save ? "*.ssx" : "*.ss?");
-        const char* name = gameGear ? "Game Gear State Files" : "Master System State Files";
-        if (std::snprintf(path, sizeof path, "%.250s/%s", SMSStateFiles, pattern) < 0) return;
-        const bool chosen = save ? HostChooseSaveFile("Save State", name, pattern, gameGear ? "sgx" : "ssx",
-                                                      path, sizeof path)
-                                 : HostChooseOpenFile("Load State", name, pattern, path, sizeof path);
+        const char* pattern = kind.Pattern[save];
+        if (std::snprintf(path, sizeof path, "%.250s/%s", kind.Folder, pattern) < 0) return;
+        const bool chosen =
+            save ? HostChooseSaveFile("Save State", kind.FilterName[1], pattern, kind.Extension, path,
+                                      sizeof path)
+                 : HostChooseOpenFile("Load State", kind.FilterName[0], pattern, path, sizeof path);
         if (!chosen) return;
     }
-    const bool done = save ? StateSaveSmsFile(path) : StateLoadSmsFile(path);
-    if (!done)
+    if (!(save ? kind.Save : kind.Load)(path))
         ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
     else if (slot <= 9)
         ShowMessage(save ? "State Slot %d Saved" : "State Slot %d Loaded", slot);
@@ -123,7 +120,10 @@ void SmsStateFile(uint8_t slot, bool save) {
 void StateCommand(uint8_t slot, bool save, bool guarded) {
     const bool genesis = Running(MachineKind::Genesis);
     if (genesis || Running(MachineKind::MasterSystem)) {
-        if (!guarded || AppEnterModal()) (genesis ? GenesisStateFile : SmsStateFile)(slot, save);
+        const StateFileKind& kind = genesis                                 ? kGenesisStates
+                                    : SmsCurrentModel == SmsModel::GameGear ? kGameGearStates
+                                                                            : kMasterSystemStates;
+        if (!guarded || AppEnterModal()) StateFile(kind, slot, save);
         if (guarded) AppLeaveModal();
         return;
     }
