@@ -141,6 +141,8 @@ TEST_F(ProgramTest, WithoutASoundDeviceTheProgramRunsSilentInAlternateTiming) {
         unsetenv("SDL_AUDIODRIVER");
 }
 
+using TaloCaseNames::PrintTo;
+
 struct WaitingCase {
     const char* name;
     int signal;
