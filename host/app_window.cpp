@@ -54,64 +54,61 @@ void NotImplemented(const char* text) {
 }
 constexpr const char* kNoStates = "Save States are not yet supported for SegaCD/MegaCD.";
 
-// ---- Genesis state files ----------------------------------------------------------------------------------
-void GenesisStateFile(uint8_t slot, bool save) {
-    char path[260];
-    if (slot <= 9) {
-        char extension[5] = ".gs0";
-        extension[3] = static_cast<char>('0' + slot);
-        if (!WholeFileGamePath(StateFiles, LastGenesisROM, extension, path, sizeof path)) {
-            ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
-            return;
-        }
-    } else {
-        const int n = std::snprintf(path, sizeof path, "%.250s/%s", StateFiles, save ? "*.gsx" : "*.gs?");
-        if (n < 0) return;
-        const bool chosen =
-            save ? HostChooseSaveFile("Save State", "Genesis State Files (.GSX)", "*.gsx", "gsx", path,
-                                      sizeof path)
-                 : HostChooseOpenFile("Load State", "Genesis State Files (.GS?)", "*.gs?", path, sizeof path);
-        if (!chosen) return;
-    }
-    if (save) {
-        if (!StateSaveGenesisFile(path))
-            ShowMessage("ERROR Saving State!");
-        else if (slot <= 9)
-            ShowMessage("State Slot %d Saved", slot);
-        else
-            ShowMessage("State Saved");
-    } else {
-        if (!StateLoadGenesisFile(path))
-            ShowMessage("ERROR Loading State!");
-        else if (slot <= 9)
-            ShowMessage("State Slot %d Loaded", slot);
-        else
-            ShowMessage("State Loaded");
-    }
+// ---- state files ------------------------------------------------------------------------------------------
+// What the Genesis and the Master System family differ in for their state files; index 0 of each pair is
+// for loading, 1 for saving.
+struct StateFileKind {
+    const char* Folder; // the setting that names the folder of a chosen file
+    const char* FilterName[2];
+    const char* Pattern[2];
+    const char* Extension; // of a chosen file to save
+    bool (*SlotPath)(uint8_t slot, char* path, size_t size);
+    bool (*Load)(const char* path);
+    bool (*Save)(const char* path);
+};
+
+bool GenesisSlotPath(uint8_t slot, char* path, size_t size) {
+    char extension[5] = ".gs0";
+    extension[3] = static_cast<char>('0' + slot);
+    return WholeFileGamePath(StateFiles, LastGenesisROM, extension, path, size);
+}
+bool SmsSlotPath(uint8_t slot, char* path, size_t size) {
+    return AppSmsImagePath[0] && StateSmsSlotFileName(SMSStateFiles, AppSmsImagePath, slot, path, size);
 }
 
-// ---- Master System and Game Gear state files
-// -----------------------------------------------------------------
-void SmsStateFile(uint8_t slot, bool save) {
-    const bool gameGear = SmsCurrentModel == SmsModel::GameGear;
+const StateFileKind kGenesisStates = {
+    StateFiles,          {"Genesis State Files (.GS?)", "Genesis State Files (.GSX)"},
+    {"*.gs?", "*.gsx"},  "gsx",
+    GenesisSlotPath,     StateLoadGenesisFile,
+    StateSaveGenesisFile};
+const StateFileKind kMasterSystemStates = {
+    SMSStateFiles,      {"Master System State Files", "Master System State Files"},
+    {"*.ss?", "*.ssx"}, "ssx",
+    SmsSlotPath,        StateLoadSmsFile,
+    StateSaveSmsFile};
+const StateFileKind kGameGearStates = {SMSStateFiles,      {"Game Gear State Files", "Game Gear State Files"},
+                                       {"*.sg?", "*.sgx"}, "sgx",
+                                       SmsSlotPath,        StateLoadSmsFile,
+                                       StateSaveSmsFile};
+
+// Slot 0-9 uses the game's slot file; 255 lets the user choose the file.
+void StateFile(const StateFileKind& kind, uint8_t slot, bool save) {
     char path[260];
     if (slot <= 9) {
-        if (!AppSmsImagePath[0] ||
-            !StateSmsSlotFileName(SMSStateFiles, AppSmsImagePath, slot, path, sizeof path)) {
+        if (!kind.SlotPath(slot, path, sizeof path)) {
             ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
             return;
         }
     } else {
-        const char* pattern = gameGear ? (save ? "*.sgx" : "*.sg?") : (save ? "*.ssx" : "*.ss?");
-        const char* name = gameGear ? "Game Gear State Files" : "Master System State Files";
-        if (std::snprintf(path, sizeof path, "%.250s/%s", SMSStateFiles, pattern) < 0) return;
-        const bool chosen = save ? HostChooseSaveFile("Save State", name, pattern, gameGear ? "sgx" : "ssx",
-                                                      path, sizeof path)
-                                 : HostChooseOpenFile("Load State", name, pattern, path, sizeof path);
+        const char* pattern = kind.Pattern[save];
+        if (std::snprintf(path, sizeof path, "%.250s/%s", kind.Folder, pattern) < 0) return;
+        const bool chosen =
+            save ? HostChooseSaveFile("Save State", kind.FilterName[1], pattern, kind.Extension, path,
+                                      sizeof path)
+                 : HostChooseOpenFile("Load State", kind.FilterName[0], pattern, path, sizeof path);
         if (!chosen) return;
     }
-    const bool done = save ? StateSaveSmsFile(path) : StateLoadSmsFile(path);
-    if (!done)
+    if (!(save ? kind.Save : kind.Load)(path))
         ShowMessage(save ? "ERROR Saving State!" : "ERROR Loading State!");
     else if (slot <= 9)
         ShowMessage(save ? "State Slot %d Saved" : "State Slot %d Loaded", slot);
@@ -123,7 +120,10 @@ void SmsStateFile(uint8_t slot, bool save) {
 void StateCommand(uint8_t slot, bool save, bool guarded) {
     const bool genesis = Running(MachineKind::Genesis);
     if (genesis || Running(MachineKind::MasterSystem)) {
-        if (!guarded || AppEnterModal()) (genesis ? GenesisStateFile : SmsStateFile)(slot, save);
+        const StateFileKind& kind = genesis                                 ? kGenesisStates
+                                    : SmsCurrentModel == SmsModel::GameGear ? kGameGearStates
+                                                                            : kMasterSystemStates;
+        if (!guarded || AppEnterModal()) StateFile(kind, slot, save);
         if (guarded) AppLeaveModal();
         return;
     }
@@ -336,127 +336,141 @@ void SelectDrive(int index) {
     AppCheckDriveMenu();
 }
 
-void Toggle(uint8_t& setting, const char* on, const char* off) {
+void SelectCountryOrder(int order) {
+    CountryOrder = static_cast<uint8_t>(order);
+    AppCheckCountryMenu();
+}
+
+// A one-bit setting: flipped, its menu group's check marks renewed, its new state shown.
+void Toggle(uint8_t& setting, void (*checkMenu)(), const char* on, const char* off) {
     setting ^= 1;
-    AppCheckOptionsMenu();
+    checkMenu();
     ShowMessage("%s", setting ? on : off);
 }
 
+// A dialog between the modal guards; refused in the 320x240 full screen.
+template <auto Dialog> void Guarded() {
+    if (AppEnterModal()) Dialog();
+    AppLeaveModal();
+}
+
+void GameGenieCommand() {
+    if (Running(MachineKind::Genesis))
+        PlatformWindow.PatchDialog();
+    else
+        NotImplemented("Game Genie currently works for Genesis/MegaDrive only.");
+}
+
+void PowerOffCommand() {
+    AppSelectMachine(MachineKind::None, CurrentCountry, CurrentWaveFormat, 0);
+    DisplayClearBackBuffer();
+    DisplayPresent();
+}
+
+void AlternateTimingCommand() {
+    AlternateTiming ^= 1;
+    if (!AudioBufferPresent) AlternateTiming = 1;
+    AppCheckOptionsMenu();
+    AudioStop();
+    ShowMessage(AlternateTiming == 1 ? "Alternate Timing Enabled" : "Standard Timing Enabled");
+}
+
+// The runs of identifiers whose command takes its index in the run.
+struct CommandRun {
+    int First, Count;
+    void (*Run)(int index);
+};
+constexpr CommandRun kCommandRuns[] = {
+    {kCmdDriveFirst, 16, SelectDrive},
+    {kCmdStateSlotFirst, 10, SelectSlot},
+    {kCmdCountryOrderFirst, 6, SelectCountryOrder},
+};
+
+struct CommandEntry {
+    int Id;
+    void (*Run)();
+};
+constexpr CommandEntry kCommands[] = {
+    // File
+    {kCmdLoadGenesis, LoadGenesisCommand},
+    {kCmdLoadMasterSystem, [] { LoadSmsCommand(0); }},
+    {kCmdLoadGameGear, [] { LoadSmsCommand(1); }},
+    {kCmdLoadSegaCd, LoadSegaCdCommand},
+    {kCmdBootCdDrive, BootCdDriveCommand},
+    {kCmdLoadRamCart, Guarded<SramLoadRamCart>},
+    {kCmdCreateRamCart, Guarded<SramNewRamCart>},
+    {kCmdReset, [] { Running(MachineKind::SegaCd) ? StartSegaCd() : AppSoftReset(); }},
+    {kCmdPowerOff, PowerOffCommand},
+    {kCmdHardReset, [] { Running(MachineKind::SegaCd) ? StartSegaCd() : AppHardReset(); }},
+    {kCmdGameGenie, Guarded<GameGenieCommand>},
+    {kCmdLoadStateFile, [] { StateCommand(255, false, true); }},
+    {kCmdSaveStateFile, [] { StateCommand(255, true, true); }},
+    {kCmdQuickLoad, [] { StateCommand(StateSlot, false, false); }},
+    {kCmdQuickSave, [] { StateCommand(StateSlot, true, false); }},
+    {kCmdStateSlotNext, [] { SelectSlot(StateSlot >= 9 ? 0 : StateSlot + 1); }},
+    {kCmdStateSlotPrevious, [] { SelectSlot(StateSlot == 0 || StateSlot > 9 ? 9 : StateSlot - 1); }},
+    {kCmdExit, AppDestroyWindow},
+    // Country
+    {kCmdCountryUsa, [] { SelectCountry(Country::Usa, "Country set to USA"); }},
+    {kCmdCountryJapan, [] { SelectCountry(Country::Japan, "Country set to JAP"); }},
+    {kCmdCountryEurope, [] { SelectCountry(Country::Europe, "Country set to EUR"); }},
+    {kCmdCountryAutoDetect,
+     [] {
+         Toggle(CountryAutoDetect, AppCheckCountryMenu, "Country AutoDetect ON", "Country AutoDetect OFF");
+     }},
+    // Video
+    {kCmdRenderNormal, [] { RenderModeCommand(RenderMode::Normal, "NORMAL Render Mode"); }},
+    {kCmdRenderDouble, [] { RenderModeCommand(RenderMode::Double, "DOUBLE Render Mode"); }},
+    {kCmdRenderScanlines, [] { RenderModeCommand(RenderMode::Scanlines, "SCANLINES Render Mode"); }},
+    {kCmdRenderTv, [] { RenderModeCommand(RenderMode::Tv, "TV Render Mode"); }},
+    {kCmdFullScreen, FullScreenCommand},
+    {kCmdVSync, VSyncCommand},
+    // Sound: the two lower rates leave SuperHQ, 44100 Hz keeps it
+    {kCmdSound11025,
+     [] {
+         SoundSuperHQ = 0;
+         SelectRate(0);
+         ShowMessage("11025hz Sound Selected");
+     }},
+    {kCmdSound22050,
+     [] {
+         SoundSuperHQ = 0;
+         SelectRate(1);
+         ShowMessage("22050hz Sound Selected");
+     }},
+    {kCmdSound44100,
+     [] {
+         SelectRate(2);
+         ShowMessage("44100hz Sound Selected");
+     }},
+    {kCmdSoundSuperHq,
+     [] {
+         SoundSuperHQ ^= 1;
+         SelectRate(2);
+         ShowMessage(SoundSuperHQ ? "SuperHQ Sound Enabled" : "SuperHQ Sound Disabled");
+     }},
+    {kCmdSoundOverdrive,
+     [] {
+         Toggle(SoundOverdrive, AppCheckSoundMenu, "Sound Overdrive Enabled", "Sound Overdrive Disabled");
+     }},
+    {kCmdWavLog, [] { LogCommand(true); }},
+    {kCmdVgmLog, [] { LogCommand(false); }},
+    // Options
+    {kCmdConfiguration, Guarded<ConfigShowPropertySheet>},
+    {kCmdPerfectSync,
+     [] { Toggle(PerfectSync, AppCheckOptionsMenu, "Perfect Sync Enabled", "Perfect Sync Disabled"); }},
+    {kCmdFps, [] { Toggle(FPSEnabled, AppCheckOptionsMenu, "FPS Display Enabled", "FPS Display Disabled"); }},
+    {kCmdLed, [] { Toggle(LEDEnabled, AppCheckOptionsMenu, "LED Display Enabled", "LED Display Disabled"); }},
+    {kCmdAlternateTiming, AlternateTimingCommand},
+    // Help
+    {kCmdAbout, Guarded<AppAboutProc>},
+};
+
 void RunCommand(int id) {
-    if (id >= kCmdDriveFirst && id < kCmdDriveFirst + 16) return SelectDrive(id - kCmdDriveFirst);
-    if (id >= kCmdStateSlotFirst && id < kCmdStateSlotFirst + 10) return SelectSlot(id - kCmdStateSlotFirst);
-    if (id >= kCmdCountryOrderFirst && id < kCmdCountryOrderFirst + 6) {
-        CountryOrder = static_cast<uint8_t>(id - kCmdCountryOrderFirst);
-        AppCheckCountryMenu();
-        return;
-    }
-    switch (id) {
-    case kCmdLoadGenesis: LoadGenesisCommand(); break;
-    case kCmdLoadMasterSystem: LoadSmsCommand(0); break;
-    case kCmdLoadGameGear: LoadSmsCommand(1); break;
-    case kCmdLoadSegaCd: LoadSegaCdCommand(); break;
-    case kCmdBootCdDrive: BootCdDriveCommand(); break;
-    case kCmdLoadRamCart:
-        if (AppEnterModal()) SramLoadRamCart();
-        AppLeaveModal();
-        break;
-    case kCmdCreateRamCart:
-        if (AppEnterModal()) SramNewRamCart();
-        AppLeaveModal();
-        break;
-    case kCmdReset:
-        if (Running(MachineKind::SegaCd))
-            StartSegaCd();
-        else
-            AppSoftReset();
-        break;
-    case kCmdPowerOff:
-        AppSelectMachine(MachineKind::None, CurrentCountry, CurrentWaveFormat, 0);
-        DisplayClearBackBuffer();
-        DisplayPresent();
-        break;
-    case kCmdHardReset:
-        if (Running(MachineKind::SegaCd))
-            StartSegaCd();
-        else
-            AppHardReset();
-        break;
-    case kCmdGameGenie:
-        if (AppEnterModal()) {
-            if (Running(MachineKind::Genesis))
-                PlatformWindow.PatchDialog();
-            else
-                NotImplemented("Game Genie currently works for Genesis/MegaDrive only.");
-        }
-        AppLeaveModal();
-        break;
-    case kCmdLoadStateFile: StateCommand(255, false, true); break;
-    case kCmdSaveStateFile: StateCommand(255, true, true); break;
-    case kCmdQuickLoad: StateCommand(StateSlot, false, false); break;
-    case kCmdQuickSave: StateCommand(StateSlot, true, false); break;
-    case kCmdStateSlotNext: SelectSlot(StateSlot >= 9 ? 0 : StateSlot + 1); break;
-    case kCmdStateSlotPrevious: SelectSlot(StateSlot == 0 || StateSlot > 9 ? 9 : StateSlot - 1); break;
-    case kCmdExit: AppDestroyWindow(); break;
-    case kCmdCountryUsa: SelectCountry(Country::Usa, "Country set to USA"); break;
-    case kCmdCountryJapan: SelectCountry(Country::Japan, "Country set to JAP"); break;
-    case kCmdCountryEurope: SelectCountry(Country::Europe, "Country set to EUR"); break;
-    case kCmdCountryAutoDetect:
-        CountryAutoDetect ^= 1;
-        AppCheckCountryMenu();
-        ShowMessage(CountryAutoDetect ? "Country AutoDetect ON" : "Country AutoDetect OFF");
-        break;
-    case kCmdRenderNormal: RenderModeCommand(RenderMode::Normal, "NORMAL Render Mode"); break;
-    case kCmdRenderDouble: RenderModeCommand(RenderMode::Double, "DOUBLE Render Mode"); break;
-    case kCmdRenderScanlines: RenderModeCommand(RenderMode::Scanlines, "SCANLINES Render Mode"); break;
-    case kCmdRenderTv: RenderModeCommand(RenderMode::Tv, "TV Render Mode"); break;
-    case kCmdFullScreen: FullScreenCommand(); break;
-    case kCmdVSync: VSyncCommand(); break;
-    case kCmdSound11025:
-        SoundSuperHQ = 0;
-        SelectRate(0);
-        ShowMessage("11025hz Sound Selected");
-        break;
-    case kCmdSound22050:
-        SoundSuperHQ = 0;
-        SelectRate(1);
-        ShowMessage("22050hz Sound Selected");
-        break;
-    case kCmdSound44100:
-        SelectRate(2);
-        ShowMessage("44100hz Sound Selected");
-        break;
-    case kCmdSoundSuperHq:
-        SoundSuperHQ ^= 1;
-        SelectRate(2);
-        ShowMessage(SoundSuperHQ ? "SuperHQ Sound Enabled" : "SuperHQ Sound Disabled");
-        break;
-    case kCmdSoundOverdrive:
-        SoundOverdrive ^= 1;
-        AppCheckSoundMenu();
-        ShowMessage(SoundOverdrive ? "Sound Overdrive Enabled" : "Sound Overdrive Disabled");
-        break;
-    case kCmdWavLog: LogCommand(true); break;
-    case kCmdVgmLog: LogCommand(false); break;
-    case kCmdConfiguration:
-        if (AppEnterModal()) ConfigShowPropertySheet();
-        AppLeaveModal();
-        break;
-    case kCmdPerfectSync: Toggle(PerfectSync, "Perfect Sync Enabled", "Perfect Sync Disabled"); break;
-    case kCmdFps: Toggle(FPSEnabled, "FPS Display Enabled", "FPS Display Disabled"); break;
-    case kCmdLed: Toggle(LEDEnabled, "LED Display Enabled", "LED Display Disabled"); break;
-    case kCmdAlternateTiming:
-        AlternateTiming ^= 1;
-        if (!AudioBufferPresent) AlternateTiming = 1;
-        AppCheckOptionsMenu();
-        AudioStop();
-        ShowMessage(AlternateTiming == 1 ? "Alternate Timing Enabled" : "Standard Timing Enabled");
-        break;
-    case kCmdAbout:
-        if (AppEnterModal()) AppAboutProc();
-        AppLeaveModal();
-        break;
-    default: break;
-    }
+    for (const CommandRun& run : kCommandRuns)
+        if (id >= run.First && id < run.First + run.Count) return run.Run(id - run.First);
+    for (const CommandEntry& command : kCommands)
+        if (command.Id == id) return command.Run();
 }
 
 void Check(int command, bool checked) {

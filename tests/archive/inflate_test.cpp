@@ -170,8 +170,7 @@ TEST_P(InflateValid, DecodesToTheExpectedBytes) {
     EXPECT_EQ(InflateRaw(stream, size, ZlibCrc(expected), out), size);
     EXPECT_EQ(out, expected);
 }
-INSTANTIATE_TEST_SUITE_P(Streams, InflateValid, testing::ValuesIn(kValidStreams),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, InflateValid, testing::ValuesIn(kValidStreams), TaloCaseNames::CaseName());
 
 struct BadStream {
     const char* name;
@@ -314,8 +313,7 @@ TEST_P(InflateBad, FailsWithZero) {
     Bytes out;
     EXPECT_EQ(InflateRaw(GetParam().stream(), GetParam().capacity, 0, out), 0u);
 }
-INSTANTIATE_TEST_SUITE_P(Streams, InflateBad, testing::ValuesIn(kBadStreams),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, InflateBad, testing::ValuesIn(kBadStreams), TaloCaseNames::CaseName());
 
 TEST(Inflate, CrcMismatchGivesZero) {
     const Bytes stream = ZlibDeflate(kText, 6, Z_DEFAULT_STRATEGY);

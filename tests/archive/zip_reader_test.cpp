@@ -233,8 +233,7 @@ TEST_P(ZipMalformed, FailsCleanly) {
     }
     std::free(block);
 }
-INSTANTIATE_TEST_SUITE_P(Archives, ZipMalformed, testing::ValuesIn(kBadArchives),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Archives, ZipMalformed, testing::ValuesIn(kBadArchives), TaloCaseNames::CaseName());
 
 // An archive written by Info-ZIP: extra fields in both headers, a directory entry, an empty file.
 TEST(ZipArchive, ReadsAnArchiveWrittenByInfoZip) {

@@ -1,11 +1,13 @@
 // ADD, ADDA, ADDX, SUB, SUBA, SUBX: results, flags, operand steps, access order and costs.
 #include <gtest/gtest.h>
 
-#include "tests/cpu68k/instruction_case.h"
+#include "tests/cpu68k/m68k_case.h"
 
 namespace {
 
-const InstructionCase kAddSubCases[] = {
+using namespace m68k_case;
+
+const ExactCase kAddSubCases[] = {
     // name, code, regs, flags, memory, regs out, flags out, memory out, cycles, calls
     {"sub_b_keeps_upper_bits", {0x9001}, {{D0, 0x5600}, {D1, 1}}, 0, {}, {{D0, 0x56FF}}, kN | kC | kX, {}, 4},
     {"add_w_overflow", {0xD041}, {{D0, 0x7FFF}, {D1, 1}}, kC | kX, {}, {{D0, 0x8000}}, kN | kV, {}, 4},
@@ -203,7 +205,7 @@ const InstructionCase kAddSubCases[] = {
      30,
      {{'R', 4, 0x2004, 1}, {'R', 4, 0x3004, 0}, {'W', 4, 0x3004, 0xFFFFFFFF}}},
 };
-INSTRUCTION_CASES(AddSub, kAddSubCases);
+M68K_CASE_SUITE(AddSub, kAddSubCases);
 
 TEST(AddSubDecoding, EachLineHandles3768Opcodes) {
     for (uint32_t line : {0x9000u, 0xD000u}) {

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "cpu68k/m68k_internal.h"
-#include "tests/cpu68k/instruction_cases.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
-using TaloCaseNames::PrintTo;
+using namespace m68k_case;
 
-constexpr uint8_t kC = M68kFlagC, kX = M68kFlagX, kV = M68kFlagV, kZ = M68kFlagZ, kN = M68kFlagN;
+using TaloCaseNames::PrintTo;
 
 constexpr uint16_t kAbcdD1D0 = 0xC101, kSbcdD1D0 = 0x8101, kNbcdD0 = 0x4800;
 
@@ -42,9 +42,9 @@ const RegisterCase kCases[] = {
 };
 class DecimalResults : public testing::TestWithParam<RegisterCase> {};
 TEST_P(DecimalResults, ResultAndFlags) {
-    CheckRegisterCase(GetParam());
+    RunCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Cases, DecimalResults, testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, DecimalResults, testing::ValuesIn(kCases), TaloCaseNames::CaseName());
 
 // Every pair of decimal bytes and both X values against the arithmetic on the decimal numbers.
 TEST(DecimalDigits, DecimalOperandsGiveTheDecimalResultAndCarry) {

@@ -1,16 +1,16 @@
 // BRA, BSR, Bcc in their short and word forms, and MOVEQ.
 #include <gtest/gtest.h>
 
-#include "tests/cpu68k/instr_case.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
 using TaloCaseNames::PrintTo;
-using namespace instr_test;
+using namespace m68k_case;
 
-const InstrCase kBranchCases[] = {
+const InstructionCase kBranchCases[] = {
     {.name = "bra_short_to_itself", .code = {0x60FE}, .cycles = 10, .pcOut = 0x1000},
     {.name = "taken_short_by_minus_one_reaches_the_odd_address",
      .code = {0x66FF}, // BNE.S with displacement byte 0xFF
@@ -69,11 +69,11 @@ const InstrCase kBranchCases[] = {
     {.name = "moveq_to_d7", .code = {0x7E7F}, .regsOut = {{D7, 0x7F}}, .cycles = 4},
     {.name = "moveq_with_bit_8_is_illegal", .code = {0x7100}, .cycles = 34, .pcOut = Handler(0x10)},
 };
-class BranchCases : public InstrTest {};
+class BranchCases : public testing::TestWithParam<InstructionCase> {};
 TEST_P(BranchCases, TargetsStackAndCycles) {
     RunCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Branch, BranchCases, testing::ValuesIn(kBranchCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Branch, BranchCases, testing::ValuesIn(kBranchCases), TaloCaseNames::CaseName());
 
 // Each of the fourteen conditional branches, in both forms, under every combination of N, Z, V, C
 // (and X, which no condition reads), taken exactly when its condition holds.

@@ -1,11 +1,13 @@
 // CMP, CMPA, CMPM and EOR: flags (X kept), steps, access order and costs.
 #include <gtest/gtest.h>
 
-#include "tests/cpu68k/instruction_case.h"
+#include "tests/cpu68k/m68k_case.h"
 
 namespace {
 
-const InstructionCase kCmpEorCases[] = {
+using namespace m68k_case;
+
+const ExactCase kCmpEorCases[] = {
     // name, code, regs, flags, memory, regs out, flags out, memory out, cycles, calls
     {"cmp_b_borrow_keeps_x", {0xB001}, {{D0, 0x10}, {D1, 0x20}}, kX, {}, {}, kN | kC | kX, {}, 4},
     {"cmp_w_immediate_overflow", {0xB07C, 0x8000}, {{D0, 0x7FFF}}, 0, {}, {}, kN | kV | kC, {}, 8},
@@ -94,7 +96,7 @@ const InstructionCase kCmpEorCases[] = {
     {"eor_w_abs_l", {0xB179, 0x0000, 0x3000}, {{D0, 0x8000}}, 0, {}, {}, kN, {{0x3000, 2, 0x8000}}, 20},
     {"eor_l_predec", {0xB1A1}, {{D0, 1}, {A1, 0x2004}}, 0, {}, {{A1, 0x2000}}, 0, {{0x2000, 4, 1}}, 22},
 };
-INSTRUCTION_CASES(CmpEor, kCmpEorCases);
+M68K_CASE_SUITE(CmpEor, kCmpEorCases);
 
 TEST(CmpEorDecoding, LineHandles3768Opcodes) {
     int handled = 0;

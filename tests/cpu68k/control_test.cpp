@@ -2,19 +2,19 @@
 // pointer, SR and CCR moves, RESET, NOP and STOP, and a small program that uses them together.
 #include <gtest/gtest.h>
 
-#include "tests/cpu68k/instr_case.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
 using TaloCaseNames::PrintTo;
-using namespace instr_test;
+using namespace m68k_case;
 
 constexpr uint16_t kNop = 0x4E71;
 constexpr uint32_t kPrivilege = 0x20;
 
-const InstrCase kControlCases[] = {
+const InstructionCase kControlCases[] = {
     {.name = "jsr_a7_lands_on_the_pushed_return_address",
      .code = {0x4E97}, // JSR (A7)
      .regsOut = {{A7, 0x7FFC}},
@@ -208,11 +208,11 @@ const InstrCase kControlCases[] = {
      .cycles = 34,
      .pcOut = Handler(kPrivilege)},
 };
-class ControlCases : public InstrTest {};
+class ControlCases : public testing::TestWithParam<InstructionCase> {};
 TEST_P(ControlCases, RegistersMemoryFlagsAndCycles) {
     RunCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Control, ControlCases, testing::ValuesIn(kControlCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Control, ControlCases, testing::ValuesIn(kControlCases), TaloCaseNames::CaseName());
 
 // ---- jumps and calls through every control mode --------------------------------------------------------
 

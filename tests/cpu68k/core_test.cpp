@@ -62,8 +62,7 @@ TEST_P(M68kBudget, LastInstructionOverruns) {
     EXPECT_EQ(t.Counter(), c.counterAfter);
     EXPECT_EQ(t.Ctx().Pc, 0x1000u + 2 * c.nopsRun);
 }
-INSTANTIATE_TEST_SUITE_P(Instances, M68kBudget, testing::ValuesIn(kBudgetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Instances, M68kBudget, testing::ValuesIn(kBudgetCases), TaloCaseNames::CaseName());
 
 TEST(M68kRunLoop, OverrunIsPaidByTheNextSlice) {
     TestCpu t;
@@ -229,7 +228,7 @@ TEST_P(M68kOpcodeException, StacksTheOpcodeAddressAndCosts34) {
     EXPECT_EQ(t.Calls()[2], (HookCall{'R', 4, c.vector, 0x3000}));
 }
 INSTANTIATE_TEST_SUITE_P(Opcodes, M68kOpcodeException, testing::ValuesIn(kOpcodeExceptions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST(M68kExceptions, FromUserModeTheFrameGoesToTheSupervisorStack) {
     TestCpu t;
@@ -332,7 +331,7 @@ TEST_P(M68kInterruptLevel, HighestLevelAboveMaskIsAccepted) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Levels, M68kInterruptLevel, testing::ValuesIn(kLevelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST(M68kInterrupts, LowerLevelWaitsUntilTheMaskDrops) {
     TestCpu t;
@@ -433,8 +432,7 @@ TEST_P(M68kIndex, BaseDisplacementAndIndex) {
     EXPECT_EQ(M68kIndexAddress(t.Cpu(), 0x1000), c.expected);
     EXPECT_EQ(t.Cpu().FetchPointer, t.Memory() + 0x1002);
 }
-INSTANTIATE_TEST_SUITE_P(Extensions, M68kIndex, testing::ValuesIn(kIndexCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Extensions, M68kIndex, testing::ValuesIn(kIndexCases), TaloCaseNames::CaseName());
 
 TEST(M68kEffectiveAddress, ModesFormTheirAddresses) {
     using namespace m68k;

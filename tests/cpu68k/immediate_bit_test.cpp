@@ -1,11 +1,13 @@
 // Line 0: the immediate instructions (also to CCR and SR), the bit instructions and MOVEP.
 #include <gtest/gtest.h>
 
-#include "tests/cpu68k/instruction_case.h"
+#include "tests/cpu68k/m68k_case.h"
 
 namespace {
 
-const InstructionCase kImmediateCases[] = {
+using namespace m68k_case;
+
+const ExactCase kImmediateCases[] = {
     // name, code, regs, flags, memory, regs out, flags out, memory out, cycles, calls
     {"ori_b_register", {0x0000, 0xAAF0}, {{D0, 0x0F}}, kX | kV | kC, {}, {{D0, 0xFF}}, kX | kN, {}, 8},
     {"ori_l_register", {0x0080, 0x8000, 0x0000}, {}, 0, {}, {{D0, 0x80000000}}, kN, {}, 16},
@@ -89,11 +91,11 @@ const InstructionCase kImmediateCases[] = {
     {"andi_ccr_clears_all", {0x023C, 0x0000}, {}, kX | kN | kZ | kV | kC, {}, {}, 0, {}, 20},
     {"ori_ccr_sets_z_only", {0x003C, 0xFFE4}, {}, 0, {}, {}, kZ, {}, 20},
 };
-INSTRUCTION_CASES(Immediate, kImmediateCases);
+M68K_CASE_SUITE(Immediate, kImmediateCases);
 
 constexpr uint8_t kNVCX = kN | kV | kC | kX;
 
-const InstructionCase kBitCases[] = {
+const ExactCase kBitCases[] = {
     {"btst_register_modulo_32", {0x0101}, {{D0, 33}, {D1, 2}}, kNVCX, {}, {}, kNVCX, {}, 6},
     {"btst_register_clear_bit", {0x0101}, {{D0, 33}, {D1, ~2u}}, 0, {}, {}, kZ, {}, 6},
     {"btst_memory_modulo_8",
@@ -167,9 +169,9 @@ const InstructionCase kBitCases[] = {
      {{'R', 1, 0x1014, 0x08}, {'W', 1, 0x1014, 0x00}}},
     {"btst_static_immediate_accepted", {0x083C, 0x0001, 0xFF02}, {}, kZ, {}, {}, 0, {}, 12},
 };
-INSTRUCTION_CASES(Bit, kBitCases);
+M68K_CASE_SUITE(Bit, kBitCases);
 
-const InstructionCase kMovepCases[] = {
+const ExactCase kMovepCases[] = {
     {"long_to_memory_every_other_byte",
      {0x01C8, 0x0000},
      {{D0, 0x11223344}, {A0, 0x2000}},
@@ -210,7 +212,7 @@ const InstructionCase kMovepCases[] = {
      {},
      24},
 };
-INSTRUCTION_CASES(Movep, kMovepCases);
+M68K_CASE_SUITE(Movep, kMovepCases);
 
 TEST(StatusRegisterImmediates, AndiLeavingSupervisorModeExchangesStackPointers) {
     TestCpu t;

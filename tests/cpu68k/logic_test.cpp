@@ -4,15 +4,15 @@
 #include <string>
 
 #include "cpu68k/m68k_internal.h"
-#include "tests/cpu68k/instruction_cases.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
-using TaloCaseNames::PrintTo;
+using namespace m68k_case;
 
-constexpr uint8_t kC = M68kFlagC, kX = M68kFlagX, kV = M68kFlagV, kZ = M68kFlagZ, kN = M68kFlagN;
+using TaloCaseNames::PrintTo;
 
 const RegisterCase kLogicCases[] = {
     // name                      code              D0          D1          flags in       D0 out flags out
@@ -26,9 +26,9 @@ const RegisterCase kLogicCases[] = {
 };
 class LogicResults : public testing::TestWithParam<RegisterCase> {};
 TEST_P(LogicResults, ResultAndFlags) {
-    CheckRegisterCase(GetParam());
+    RunCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(OrAnd, LogicResults, testing::ValuesIn(kLogicCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(OrAnd, LogicResults, testing::ValuesIn(kLogicCases), TaloCaseNames::CaseName());
 
 TEST(LogicMemory, AndLongIntoPostIncrementReadsAndWritesTheOldAddress) {
     TestCpu t;
@@ -126,6 +126,6 @@ TEST_P(Exg, SwapsWholeRegistersAndKeepsFlags) {
     EXPECT_EQ(t.Flags(), kX | kN | kZ | kV | kC);
     EXPECT_EQ(t.CyclesCharged(), 6);
 }
-INSTANTIATE_TEST_SUITE_P(Forms, Exg, testing::ValuesIn(kExgCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Forms, Exg, testing::ValuesIn(kExgCases), TaloCaseNames::CaseName());
 
 } // namespace

@@ -1,15 +1,17 @@
 // NEGX, CLR, NEG, NOT, EXT, SWAP, TST, TAS, CHK, LEA, PEA and MOVEM.
 #include <gtest/gtest.h>
 
-#include "tests/cpu68k/instruction_case.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
+using namespace m68k_case;
+
 using TaloCaseNames::PrintTo;
 
-const InstructionCase kUnaryCases[] = {
+const ExactCase kUnaryCases[] = {
     // name, code, regs, flags, memory, regs out, flags out, memory out, cycles, calls
     {"negx_b_zero_with_x", {0x4000}, {}, kX | kZ, {}, {{D0, 0xFF}}, kN | kC | kX, {}, 4},
     {"negx_b_zero_without_x_keeps_z", {0x4000}, {}, kZ, {}, {}, kZ, {}, 4},
@@ -80,9 +82,9 @@ const InstructionCase kUnaryCases[] = {
     {"tas_abs_l", {0x4AF9, 0x0000, 0x3000}, {}, 0, {{0x3000, 1, 0x80}}, {}, kN, {}, 26},
     {"tas_postinc_a7", {0x4ADF}, {{A7, 0x2000}}, 0, {}, {{A7, 0x2002}}, kZ, {}, 18},
 };
-INSTRUCTION_CASES(Unary, kUnaryCases);
+M68K_CASE_SUITE(Unary, kUnaryCases);
 
-const InstructionCase kAddressCases[] = {
+const ExactCase kAddressCases[] = {
     {"chk_in_bounds_at_bound", {0x4181}, {{D0, 100}, {D1, 100}}, kZ | kC, {}, {}, kZ | kC, {}, 10},
     {"chk_in_bounds_zero", {0x41BC, 100}, {{D0, 0xFFFF0000}}, 0, {}, {}, 0, {}, 14},
     {"chk_indirect", {0x4190}, {{D0, 1}, {A0, 0x2000}}, 0, {{0x2000, 2, 1}}, {}, 0, {}, 14},
@@ -116,9 +118,9 @@ const InstructionCase kAddressCases[] = {
      {{0x7FFC, 4, 0x2004}},
      20},
 };
-INSTRUCTION_CASES(Address, kAddressCases);
+M68K_CASE_SUITE(Address, kAddressCases);
 
-const InstructionCase kMovemCases[] = {
+const ExactCase kMovemCases[] = {
     {"load_words_sign_extended_postinc",
      {0x4C98, 0x0201},
      {{A0, 0x2000}},
@@ -201,7 +203,7 @@ const InstructionCase kMovemCases[] = {
      16,
      {{'W', 2, 0x2002, 2}, {'W', 2, 0x2000, 1}}},
 };
-INSTRUCTION_CASES(Movem, kMovemCases);
+M68K_CASE_SUITE(Movem, kMovemCases);
 
 TEST(MovemAll, AllRegistersToTheStackStoreOldA7FirstAndD0Last) {
     TestCpu t;
@@ -254,8 +256,7 @@ TEST_P(ChkTrap, RaisesVector18AfterTheInstructionFor34Cycles) {
     EXPECT_EQ(t.PeekLong(0x8000 - 4), 0x1004u);
     EXPECT_EQ(t.CyclesCharged(), 34);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, ChkTrap, testing::ValuesIn(kChkTraps),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChkTrap, testing::ValuesIn(kChkTraps), TaloCaseNames::CaseName());
 
 TEST(TasSubInstance, WritesTheByteBackWithBit7Set) {
     TestCpu t(M68kSubCpu);

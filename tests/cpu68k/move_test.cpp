@@ -2,14 +2,14 @@
 // the split long accesses below An, and decoding.
 #include <gtest/gtest.h>
 
-#include "tests/cpu68k/instr_case.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
 using TaloCaseNames::PrintTo;
-using namespace instr_test;
+using namespace m68k_case;
 
 // ---- every pair of modes -------------------------------------------------------------------------------
 
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(AllPairs, MoveModes, testing::ValuesIn(AllMovePairs()),
 // ---- the odd cases
 // -----------------------------------------------------------------------------------------
 
-const InstrCase kMoveCases[] = {
+const InstructionCase kMoveCases[] = {
     {.name = "byte_push_steps_a7_by_two",
      .code = {0x1F00}, // MOVE.B D0,-(A7)
      .regs = {{D0, 0x11223344}, {A7, 0x8000}},
@@ -207,11 +207,11 @@ const InstrCase kMoveCases[] = {
     {.name = "source_mode_7_5_is_illegal", .code = {0x303D}, .cycles = 34, .pcOut = Handler(0x10)},
     {.name = "destination_pc_relative_is_illegal", .code = {0x35C0}, .cycles = 34, .pcOut = Handler(0x10)},
 };
-class MoveCases : public InstrTest {};
+class MoveCases : public testing::TestWithParam<InstructionCase> {};
 TEST_P(MoveCases, RegistersMemoryFlagsAndCycles) {
     RunCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Move, MoveCases, testing::ValuesIn(kMoveCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Move, MoveCases, testing::ValuesIn(kMoveCases), TaloCaseNames::CaseName());
 
 TEST(MoveDecoding, EveryMoveEncodingOfTheMc68000IsDefined) {
     // 2650 MOVE.B, 3050 MOVE.W, 3050 MOVE.L, 488 MOVEA.W, 488 MOVEA.L.

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "cpu68k/m68k_internal.h"
-#include "tests/cpu68k/instruction_cases.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
-using TaloCaseNames::PrintTo;
+using namespace m68k_case;
 
-constexpr uint8_t kC = M68kFlagC, kX = M68kFlagX, kV = M68kFlagV, kZ = M68kFlagZ, kN = M68kFlagN;
+using TaloCaseNames::PrintTo;
 
 constexpr uint16_t kMuluD1D0 = 0xC0C1, kMulsD1D0 = 0xC1C1, kDivuD1D0 = 0x80C1, kDivsD1D0 = 0x81C1;
 
@@ -42,9 +42,9 @@ const RegisterCase kCases[] = {
 };
 class MulDivResults : public testing::TestWithParam<RegisterCase> {};
 TEST_P(MulDivResults, ResultFlagsAndCycles) {
-    CheckRegisterCase(GetParam());
+    RunCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Cases, MulDivResults, testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, MulDivResults, testing::ValuesIn(kCases), TaloCaseNames::CaseName());
 
 // Mode order of ModeForms; An is not a source of these instructions.
 const int kMultiplyCycles[12] = {23, 0, 27, 27, 29, 31, 33, 31, 35, 31, 33, 27};

@@ -1,16 +1,16 @@
 // ADDQ and SUBQ, Scc and DBcc.
 #include <gtest/gtest.h>
 
-#include "tests/cpu68k/instr_case.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
 using TaloCaseNames::PrintTo;
-using namespace instr_test;
+using namespace m68k_case;
 
-const InstrCase kQuickCases[] = {
+const InstructionCase kQuickCases[] = {
     {.name = "addq_byte_wraps_to_zero",
      .code = {0x5200}, // ADDQ.B #1,D0
      .regs = {{D0, 0x123456FF}},
@@ -120,11 +120,11 @@ const InstrCase kQuickCases[] = {
      .cycles = 34,
      .pcOut = Handler(0x10)},
 };
-class QuickCases : public InstrTest {};
+class QuickCases : public testing::TestWithParam<InstructionCase> {};
 TEST_P(QuickCases, RegistersMemoryFlagsAndCycles) {
     RunCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Quick, QuickCases, testing::ValuesIn(kQuickCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Quick, QuickCases, testing::ValuesIn(kQuickCases), TaloCaseNames::CaseName());
 
 // ---- ADDQ and SUBQ in every size and mode -------------------------------------------------------------
 

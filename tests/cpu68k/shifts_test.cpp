@@ -5,15 +5,15 @@
 #include <string>
 
 #include "cpu68k/m68k_internal.h"
-#include "tests/cpu68k/instruction_cases.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
 
-using TaloCaseNames::PrintTo;
+using namespace m68k_case;
 
-constexpr uint8_t kC = M68kFlagC, kX = M68kFlagX, kV = M68kFlagV, kZ = M68kFlagZ, kN = M68kFlagN;
+using TaloCaseNames::PrintTo;
 
 enum Type { AS = 0, LS = 1, ROX = 2, RO = 3 };
 
@@ -163,9 +163,9 @@ const RegisterCase kCases[] = {
 };
 class ShiftCases : public testing::TestWithParam<RegisterCase> {};
 TEST_P(ShiftCases, ResultFlagsAndCycles) {
-    CheckRegisterCase(GetParam());
+    RunCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Cases, ShiftCases, testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ShiftCases, testing::ValuesIn(kCases), TaloCaseNames::CaseName());
 
 TEST(ShiftMemory, EveryTypeShiftsAWordByOneInEveryMode) {
     const int cycles[12] = {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0};

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "cpu68k/m68k_internal.h"
-#include "tests/cpu68k/instruction_cases.h"
+#include "tests/cpu68k/m68k_case.h"
 
 #include "tests/case_names.h"
 
 namespace {
+
+using namespace m68k_case;
 
 using TaloCaseNames::PrintTo;
 
@@ -105,6 +107,6 @@ TEST_P(SubCpuUnits, ShiftCostsInEachInstancesUnit) {
         EXPECT_EQ(-t.Counter(), isSub ? c.subUnits : c.mainUnits) << (isSub ? "sub" : "main");
     }
 }
-INSTANTIATE_TEST_SUITE_P(Costs, SubCpuUnits, testing::ValuesIn(kUnitCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Costs, SubCpuUnits, testing::ValuesIn(kUnitCases), TaloCaseNames::CaseName());
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "segacd/disc.h"
 #include "segacd/scd_machine.h"
 #include "sms/sms_machine.h"
+#include "tests/case_names.h"
 #include "tests/fuzz/support.h"
 
 namespace {
@@ -242,8 +243,7 @@ TEST_P(FifoReaders, AFifoAtThePathEndsTheReadAtOnce) {
     reader.check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, FifoReaders, testing::ValuesIn(Readers()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Readers, FifoReaders, testing::ValuesIn(Readers()), TaloCaseNames::CaseName());
 
 // The shared open takes a regular file only; the rest is refused as a file that cannot be opened.
 TEST(RegularFileOpen, TakesOnlyARegularFile) {

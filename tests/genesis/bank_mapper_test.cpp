@@ -112,8 +112,7 @@ TEST_P(BankSwitch, CopiesTheBankIntoItsSlotOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BankMapper, BankSwitch, testing::ValuesIn(kBankCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BankMapper, BankSwitch, testing::ValuesIn(kBankCases), TaloCaseNames::CaseName());
 
 TEST_F(BankMapper, WritingTheSameBankAgainCopiesNothing) {
     LoadLarge(5 * kMb);

@@ -123,7 +123,7 @@ TEST_P(SaveWindowMapping, WindowShowsSaveMemoryOrRom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CartSave, SaveWindowMapping, testing::ValuesIn(kMappingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(CartSave, SramControlKeepsItsValueAcrossTheEepromReset) {
     RomSize = 0x300000;
@@ -266,8 +266,7 @@ TEST_P(EepromWrite, BytesLandAtTheirWordAddressesAndNowhereElse) {
     EXPECT_EQ(BatteryRamRange.End, 0u) << "the EEPROM's range is fixed at set-up";
 }
 
-INSTANTIATE_TEST_SUITE_P(CartSave, EepromWrite, testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CartSave, EepromWrite, testing::ValuesIn(kWriteCases), TaloCaseNames::CaseName());
 
 struct ReadCase {
     const char* name;
@@ -312,8 +311,7 @@ TEST_P(EepromRead, SequentialBytesComeBackFromTheWordAddress) {
     EXPECT_EQ(CartEepromState.State, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(CartSave, EepromRead, testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CartSave, EepromRead, testing::ValuesIn(kReadCases), TaloCaseNames::CaseName());
 
 TEST_F(CartSave, WriteThenReadBackAcrossAFullPage) {
     UseEeprom(1, 2, 64, 8192);
@@ -421,8 +419,7 @@ TEST_P(EepromLines, IdleReadsShowTheLineAsWired) {
     EXPECT_EQ(CartReadSram(0x1235), c.atOther);
 }
 
-INSTANTIATE_TEST_SUITE_P(CartSave, EepromLines, testing::ValuesIn(kLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CartSave, EepromLines, testing::ValuesIn(kLineCases), TaloCaseNames::CaseName());
 
 TEST_F(CartSave, Wiring0IgnoresEvenOffsets) {
     UseEeprom(0, 0, 4, 128);

@@ -17,6 +17,7 @@
 #include "genesis/gen_cart_save.h"
 #include "genesis/gen_machine.h"
 #include "genesis/gen_pads.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -256,8 +257,7 @@ TEST_P(PadReads, EveryFrameReadsThePadsAnswers) {
         EXPECT_EQ(WorkBytes(0x10, c.writes.size()), expected) << "frame " << f;
     }
 }
-INSTANTIATE_TEST_SUITE_P(CartridgeIo, PadReads, testing::ValuesIn(kPadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CartridgeIo, PadReads, testing::ValuesIn(kPadCases), TaloCaseNames::CaseName());
 
 // ---- save RAM ---------------------------------------------------------------------------------------------
 
@@ -342,8 +342,7 @@ TEST_P(SramProgram, PatternLandsInBatteryRamOnlyWhileMapped) {
     EXPECT_EQ(SramControl, c.map);
     EXPECT_EQ(WorkRam[5], c.map) << "0xA130F1 reads back as written";
 }
-INSTANTIATE_TEST_SUITE_P(CartridgeIo, SramProgram, testing::ValuesIn(kSramCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CartridgeIo, SramProgram, testing::ValuesIn(kSramCases), TaloCaseNames::CaseName());
 
 // ---- serial EEPROM ----------------------------------------------------------------------------------------
 
@@ -427,7 +426,7 @@ TEST_P(EepromProgram, SavesAndReadsBackThroughTheWindow) {
     EXPECT_EQ(CartEepromState.State, 0) << "the stop condition leaves the EEPROM idle";
 }
 INSTANTIATE_TEST_SUITE_P(CartridgeIo, EepromProgram, testing::ValuesIn(kEepromCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 // ---- bank mapper ------------------------------------------------------------------------------------------
 
@@ -498,7 +497,6 @@ TEST_P(BankProgram, SlotShowsTheSelectedBankUntilAHardReset) {
         EXPECT_EQ(std::memcmp(RomImage, image.data(), kRomWindowSize), 0) << "the window holds banks 0-7";
     }
 }
-INSTANTIATE_TEST_SUITE_P(CartridgeIo, BankProgram, testing::ValuesIn(kBankCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CartridgeIo, BankProgram, testing::ValuesIn(kBankCases), TaloCaseNames::CaseName());
 
 } // namespace

@@ -64,8 +64,7 @@ TEST_P(MergeTest, MergedPixel) {
     const MergeCase& c = GetParam();
     EXPECT_EQ(c.table[c.upper * 256 + c.lower], c.result);
 }
-INSTANTIATE_TEST_SUITE_P(Merges, MergeTest, testing::ValuesIn(kMergeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Merges, MergeTest, testing::ValuesIn(kMergeCases), TaloCaseNames::CaseName());
 
 // A merged pixel of colour 0 is the backdrop: it may carry bank flags (the plane and shadow merges) or
 // nothing (the plain sprite merge), never a palette.

@@ -164,8 +164,7 @@ TEST_P(PadPortSequence, AnswersEachStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pads, PadPortSequence, testing::ValuesIn(kPortCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pads, PadPortSequence, testing::ValuesIn(kPortCases), TaloCaseNames::CaseName());
 
 TEST_F(PadPort, AfterTheExtendedCycleEightFallingEdgesAnswerAsThreeButton) {
     SetSixButtonPadWithButtons(1);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <random>
 
+#include "tests/case_names.h"
 #include "tests/genesis/render_fixture.h"
 
 namespace {
@@ -93,8 +94,7 @@ TEST_P(PlaneEdgeTest, PartlyVisibleEdgeCellsStayInsideTheLine) {
         ExpectOnlyDrawnRecordsChanged(kLineBufferRecords - 2, 1, what + " at the end");
     }
 }
-INSTANTIATE_TEST_SUITE_P(Bounds, PlaneEdgeTest, testing::ValuesIn(kEdgeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounds, PlaneEdgeTest, testing::ValuesIn(kEdgeCases), TaloCaseNames::CaseName());
 
 TEST_F(BoundsTest, TheLastLineOfA240LineInterlacedFrameEndsAtTheLastRecord) {
     VdpPortState.Status |= kVdpStatusPal;

@@ -1,6 +1,7 @@
 // The line renderer in interlace mode 2: two records per display line from 8 x 16 cells, whole-screen
 // vertical scroll only, sprites in 10-bit positions and 16-row cells with their limits per field, the
 // window's vertical range, and the end of line and border lines that step two records at a time.
+#include "tests/case_names.h"
 #include "tests/genesis/render_fixture.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST_P(InterlaceSpriteTest, SpriteAt256CoversFieldLines0To7) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Interlace, InterlaceSpriteTest, testing::ValuesIn(kInterlaceSpriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(InterlaceTest, SpriteCellsAre16RowsHigh) {
     // A 1 x 2 sprite: its second cell (pattern 41) starts at interlace line 16 below its top.
@@ -206,7 +207,7 @@ TEST_P(InterlaceWindowTest, WindowIsNotDrawn) {
     EXPECT_EQ(Pixels(LineBuffer[1], 0, 320), Run(320, c.shown));
 }
 INSTANTIATE_TEST_SUITE_P(Interlace, InterlaceWindowTest, testing::ValuesIn(kInterlaceWindowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(InterlaceTest, DisplayOffBlanksBothRecords) {
     std::memset(LineBuffer, 0x5A, 3 * sizeof(LineRecord));

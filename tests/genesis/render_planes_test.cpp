@@ -1,6 +1,7 @@
 // The line renderer's planes: horizontal scroll per screen, line, cell row and eight-line cycle, vertical
 // scroll per screen and per two-cell column, plane sizes, the window on every side, the plane merge, the
 // left-column blank, the head word, the display switched off and on, and the border lines.
+#include "tests/case_names.h"
 #include "tests/genesis/render_fixture.h"
 
 namespace {
@@ -90,8 +91,7 @@ TEST_P(HScrollTest, WholeScreenScrollMovesPlaneBByPixels) {
     EXPECT_EQ(Pixels(r, 0, width), ScrolledColumns(c.h, width));
     EXPECT_EQ(r.Head, c.cells40 ? 40u : 32u);
 }
-INSTANTIATE_TEST_SUITE_P(Planes, HScrollTest, testing::ValuesIn(kHScrollCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Planes, HScrollTest, testing::ValuesIn(kHScrollCases), TaloCaseNames::CaseName());
 
 TEST_F(PlaneTest, ScrollOfFiveShowsTheFinalColumnsTailOnTheLeft) {
     BuildColumnPlane(kPlaneB);
@@ -139,7 +139,7 @@ TEST_P(ScrollModeTest, PicksTheTableEntry) {
     EXPECT_EQ(Pixels(Render(c.line), 0, 320), ScrolledColumns(static_cast<uint16_t>(c.entry + 1), 320));
 }
 INSTANTIATE_TEST_SUITE_P(Planes, ScrollModeTest, testing::ValuesIn(kScrollModeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 struct VScrollCase {
     const char* name;
@@ -166,8 +166,7 @@ TEST_P(VScrollTest, WholeScreenScrollPicksRowAndPatternRow) {
     SetVScroll(0, 0x55); // plane A's word does not move plane B
     EXPECT_EQ(Pixels(Render(c.line), 0, 320), Run(320, RowPixel(c.row, c.patternRow)));
 }
-INSTANTIATE_TEST_SUITE_P(Planes, VScrollTest, testing::ValuesIn(kVScrollCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Planes, VScrollTest, testing::ValuesIn(kVScrollCases), TaloCaseNames::CaseName());
 
 // Two-cell columns: VSRAM pair p scrolls the 16 pixels from 16p + (h AND 15); the pixels left of pair 0
 // repeat pair 0.
@@ -207,8 +206,7 @@ TEST_P(TwoCellTest, EachPairOfColumnsTakesItsOwnScroll) {
     }
     EXPECT_EQ(Pixels(Render(1), 0, width), expected);
 }
-INSTANTIATE_TEST_SUITE_P(Planes, TwoCellTest, testing::ValuesIn(kTwoCellCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Planes, TwoCellTest, testing::ValuesIn(kTwoCellCases), TaloCaseNames::CaseName());
 
 TEST_F(PlaneTest, TwoCellScrollKeepsTheHorizontalScroll) {
     SetRegister(11, 0x04);
@@ -248,7 +246,7 @@ TEST_P(PlaneSizeTest, RowAddressingFollowsRegister16) {
     EXPECT_EQ(Pixels(Render(c.line), 0, 320), Run(320, 6));
 }
 INSTANTIATE_TEST_SUITE_P(Planes, PlaneSizeTest, testing::ValuesIn(kPlaneSizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 // Window over plane A. The window's cell c of row R shows pattern 1 + c % 15 in palette 2 + (R AND 1);
 // plane A is solid colour 3, palette 1, and scrolled (the window is not).
@@ -298,8 +296,7 @@ TEST_P(WindowTest, WindowCellsReplacePlaneA) {
             expected[8 * col + i] = static_cast<uint8_t>((2 + (row & 1)) << 4 | (1 + (col % 15 + i) % 15));
     EXPECT_EQ(Pixels(Render(c.line), 0, 8 * cells), expected);
 }
-INSTANTIATE_TEST_SUITE_P(Planes, WindowTest, testing::ValuesIn(kWindowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Planes, WindowTest, testing::ValuesIn(kWindowCases), TaloCaseNames::CaseName());
 
 TEST_F(PlaneTest, WindowAppliesWithTwoCellScroll) {
     SetRegister(11, 0x04);
@@ -345,8 +342,7 @@ TEST_P(LayerTest, PlaneMergeAndPriorityFlags) {
     for (int x = 0; x < 320; ++x)
         ASSERT_EQ(r.Pixels[x], ((x >> 3) & 1) ? c.odd : c.even) << x;
 }
-INSTANTIATE_TEST_SUITE_P(Planes, LayerTest, testing::ValuesIn(kLayerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Planes, LayerTest, testing::ValuesIn(kLayerCases), TaloCaseNames::CaseName());
 
 TEST_F(PlaneTest, FlippedCellsMirrorAndTurnTheirPattern) {
     for (unsigned p = 0; p < 8; ++p) {

@@ -1,6 +1,7 @@
 // The line renderer's sprites: sizes and flips, list order and link order on overlaps, priorities over
 // the planes, the per-line sprite, cell and entry limits with the overflow flag, the x = 0 masking rule,
 // the collision flag, shadow and highlight, clipping at the line's edges and the latched sprite table.
+#include "tests/case_names.h"
 #include "tests/genesis/render_fixture.h"
 
 namespace {
@@ -69,8 +70,7 @@ TEST_P(SpriteFlipTest, CellsRunDownColumnsAndFlipAsAWhole) {
     EXPECT_EQ(r.Pixels[9], 0);
     EXPECT_EQ(r.Pixels[26], 0);
 }
-INSTANTIATE_TEST_SUITE_P(Sprites, SpriteFlipTest, testing::ValuesIn(kFlipCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sprites, SpriteFlipTest, testing::ValuesIn(kFlipCases), TaloCaseNames::CaseName());
 
 TEST_F(SpriteTest, FirstSpriteInListOrderKeepsAnOverlapAndRaisesCollision) {
     SetSprite(0, 20, 0, 1, 1, Name(1), 1);
@@ -182,7 +182,7 @@ TEST_P(SpriteTableWriteTest, EachLineSeesTheTableAsItStands) {
     EXPECT_EQ(taller.Pixels[70], 0);
 }
 INSTANTIATE_TEST_SUITE_P(Sprites, SpriteTableWriteTest, testing::ValuesIn(kTableWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(SpriteTest, AHiddenLowSpriteStillTakesItsPositions) {
     // Plane B high priority and opaque everywhere; a low sprite first in the list, a high one after it.
@@ -221,7 +221,7 @@ TEST_P(SpritePriorityTest, AgainstAHighPriorityPlane) {
                                     c.overTransparent, c.overTransparent, c.overTransparent}));
 }
 INSTANTIATE_TEST_SUITE_P(Sprites, SpritePriorityTest, testing::ValuesIn(kPriorityCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 struct LimitCase {
     const char* name;
@@ -249,8 +249,7 @@ TEST_P(SpriteLimitTest, SpritesPerLine) {
         EXPECT_EQ(r.Pixels[8 * i + 3], i < c.drawn ? 1 + i % 15 : 0) << i;
     EXPECT_EQ((Status() & kVdpStatusOverflow) != 0, c.overflow);
 }
-INSTANTIATE_TEST_SUITE_P(Sprites, SpriteLimitTest, testing::ValuesIn(kLimitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sprites, SpriteLimitTest, testing::ValuesIn(kLimitCases), TaloCaseNames::CaseName());
 
 class SpriteCellLimitTest : public SpriteTest, public testing::WithParamInterface<bool> {};
 
@@ -323,8 +322,7 @@ TEST_P(SpriteMaskTest, XZeroSprite) {
     EXPECT_EQ(r.Pixels[32], c.at32);
     EXPECT_EQ(r.Pixels[48], c.at48);
 }
-INSTANTIATE_TEST_SUITE_P(Sprites, SpriteMaskTest, testing::ValuesIn(kMaskCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sprites, SpriteMaskTest, testing::ValuesIn(kMaskCases), TaloCaseNames::CaseName());
 
 TEST_F(SpriteTest, LeftColumnBlankTakesItsPositions) {
     SetRegister(0, 0x24);
@@ -367,8 +365,7 @@ TEST_P(ShadowTest, OperatorsAndPriorities) {
         EXPECT_EQ(Pixels(r, 8 * cell, 8), Run(8, c.cells[cell])) << cell;
     EXPECT_EQ(r.Head, 0xA8u);
 }
-INSTANTIATE_TEST_SUITE_P(Sprites, ShadowTest, testing::ValuesIn(kShadowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sprites, ShadowTest, testing::ValuesIn(kShadowCases), TaloCaseNames::CaseName());
 
 TEST_F(SpriteTest, SpritesAreClippedAtBothEdges) {
     // Cells 1-4 in colours 1-4: the left one shows the last four pixels of its last cell, the right

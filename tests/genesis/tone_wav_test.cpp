@@ -100,7 +100,6 @@ TEST_P(ToneWav, FrequencyAndLevel) {
     // Both sides carry the tone.
     EXPECT_EQ(wav.samples[2 * 5 * frameSamples], wav.samples[2 * 5 * frameSamples + 1]);
 }
-INSTANTIATE_TEST_SUITE_P(Chips, ToneWav, testing::ValuesIn(kTones),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chips, ToneWav, testing::ValuesIn(kTones), TaloCaseNames::CaseName());
 
 } // namespace

@@ -52,8 +52,7 @@ TEST_P(FormatTest, AllEightBanks) {
     EXPECT_EQ(Colour(4, 9), doubled(c.shadow));
     EXPECT_EQ(Colour(7, 9), doubled(c.highlight));
 }
-INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, testing::ValuesIn(kFormatCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, testing::ValuesIn(kFormatCases), TaloCaseNames::CaseName());
 
 TEST_F(ColourTest, AnUnchangedWordIsNotConvertedAgain) {
     WriteCram(3, 0x0EEE);

@@ -55,8 +55,7 @@ TEST_P(VCounterTest, CounterBlankingAndDisplayLine) {
     EXPECT_EQ((VdpPortState.Status & kVdpStatusVBlank) != 0, c.vBlank);
     EXPECT_EQ(VdpPortState.DisplayLine, c.displayLine);
 }
-INSTANTIATE_TEST_SUITE_P(Lines, VCounterTest, testing::ValuesIn(kVCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, VCounterTest, testing::ValuesIn(kVCases), TaloCaseNames::CaseName());
 
 struct HCase {
     const char* name;
@@ -99,8 +98,7 @@ TEST_P(HCounterTest, CounterAndBlanking) {
     EXPECT_EQ(VdpPortState.HCounter, c.hCounter);
     EXPECT_EQ((VdpPortState.Status & kVdpStatusHBlank) != 0, c.hBlank);
 }
-INSTANTIATE_TEST_SUITE_P(Positions, HCounterTest, testing::ValuesIn(kHCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, HCounterTest, testing::ValuesIn(kHCases), TaloCaseNames::CaseName());
 
 TEST_F(VdpTest, StatusReadShowsHorizontalBlankingAtTheMoment) {
     FrameLine = 100;

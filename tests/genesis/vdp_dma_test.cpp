@@ -72,8 +72,7 @@ TEST_P(DmaCostTest, CyclesChargedWithinOneCall) {
     EXPECT_EQ(CyclesSpent(1000), c.cycles);
     EXPECT_EQ(Requests() & 0x80, 0);
 }
-INSTANTIATE_TEST_SUITE_P(Costs, DmaCostTest, testing::ValuesIn(kCostCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Costs, DmaCostTest, testing::ValuesIn(kCostCases), TaloCaseNames::CaseName());
 
 TEST_F(DmaTest, VerticalBlankingUsesTheBlankingTableWithTheDisplayOn) {
     SetRegister(1, 0x54);
@@ -331,8 +330,7 @@ TEST_P(ScdSourceTest, FirstWordComesFromTheRightMemory) {
     EXPECT_EQ(VramWord(0), c.memory == ScdMemory::None ? 0 : 0xA55A);
     EXPECT_EQ(Requests() & 0x80, 0);
 }
-INSTANTIATE_TEST_SUITE_P(ScdSources, ScdSourceTest, testing::ValuesIn(kScdCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ScdSources, ScdSourceTest, testing::ValuesIn(kScdCases), TaloCaseNames::CaseName());
 
 TEST_F(ScdSourceTest, MissingWordRamEndsTheTransfer) {
     CurrentMachine = MachineKind::SegaCd;

@@ -41,8 +41,7 @@ TEST_P(CommandTest, DecodesAccessCodeAndAddress) {
     EXPECT_EQ(VdpPortState.AccessCode, c.accessCode);
     EXPECT_EQ(VdpPortState.Address, c.address);
 }
-INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(kCommandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(kCommandCases), TaloCaseNames::CaseName());
 
 TEST_F(VdpTest, ResetLoadsTheDefaultRegisters) {
     for (int n = 0; n < 24; ++n)
@@ -298,8 +297,7 @@ TEST_P(ParamTest, DerivedFromRegister) {
     SetRegister(c.reg, c.value);
     EXPECT_EQ(VdpRenderParams.*c.field, c.expected);
 }
-INSTANTIATE_TEST_SUITE_P(RenderParams, ParamTest, testing::ValuesIn(kParamCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RenderParams, ParamTest, testing::ValuesIn(kParamCases), TaloCaseNames::CaseName());
 
 struct PlaneSizeCase {
     uint8_t reg16;

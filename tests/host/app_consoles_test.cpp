@@ -21,6 +21,7 @@
 #include "host/app_neighbours.h"
 #include "host/app_window.h"
 #include "media/battery_ram_files.h"
+#include "save_memory_cartridge.h"
 #include "segacd/cd_drive.h"
 #include "segacd/disc.h"
 #include "segacd/scd_machine.h"
@@ -248,6 +249,114 @@ TEST_F(ConsoleTest, AGameGearFileStartsAGameGearThatARefusedFileLeavesRunning) {
         << FakePlatform.Title;
     AppTranslateAccelerator(0x74, 0, 0);
     EXPECT_STREQ(AppLastMessage, "ERROR Saving State!");
+}
+
+// ---- state files of each machine
+// ----------------------------------------------------------------------------------
+struct ChooserCall {
+    std::string title, filter, pattern, extension, path;
+    bool operator==(const ChooserCall&) const = default;
+};
+std::vector<ChooserCall> ChooserCalls;
+
+bool Answer(char* path, size_t size) {
+    if (ChosenFile.empty() || ChosenFile.size() + 1 > size) return false;
+    std::snprintf(path, size, "%s", ChosenFile.c_str());
+    return true;
+}
+bool RecordOpen(const char* title, const char* filter, const char* pattern, char* path, size_t size) {
+    ChooserCalls.push_back({title, filter, pattern, "", path});
+    return Answer(path, size);
+}
+bool RecordSave(const char* title, const char* filter, const char* pattern, const char* extension, char* path,
+                size_t size) {
+    ChooserCalls.push_back({title, filter, pattern, extension, path});
+    return Answer(path, size);
+}
+
+// Each machine saves and loads its slot files and files chosen by name through its own chooser, and a
+// cancelled choice does nothing.
+TEST_F(ConsoleTest, StateFilesUseTheRunningMachinesNamesAndChoosers) {
+    struct Case {
+        const char* name;
+        const char* image;
+        int load;
+        const char* slotFile;  // of slot 5
+        const char* filter[2]; // load, save
+        const char* pattern[2];
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"Genesis",
+         "game.bin",
+         kCmdLoadGenesis,
+         "gen/game.gs5",
+         {"Genesis State Files (.GS?)", "Genesis State Files (.GSX)"},
+         {"*.gs?", "*.gsx"},
+         "gsx"},
+        {"MasterSystem",
+         "blue.sms",
+         kCmdLoadMasterSystem,
+         "sms/blue.ss5",
+         {"Master System State Files", "Master System State Files"},
+         {"*.ss?", "*.ssx"},
+         "ssx"},
+        {"GameGear",
+         "blue.gg",
+         kCmdLoadGameGear,
+         "sms/blue.sg5",
+         {"Game Gear State Files", "Game Gear State Files"},
+         {"*.sg?", "*.sgx"},
+         "sgx"},
+    };
+    const std::filesystem::path genesisStates = folder / "gen", smsStates = folder / "sms";
+    std::filesystem::create_directories(genesisStates);
+    std::filesystem::create_directories(smsStates);
+    std::snprintf(StateFiles, kSettingPathSize, "%s", genesisStates.c_str());
+    std::snprintf(SMSStateFiles, kSettingPathSize, "%s", smsStates.c_str());
+    HostDialogs.ChooseOpenFile = RecordOpen;
+    HostDialogs.ChooseSaveFile = RecordSave;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path image = folder / c.image;
+        if (c.load == kCmdLoadGenesis)
+            ASSERT_TRUE(WriteSaveMemoryCartridge(image)) << "the assembled test program is missing";
+        else
+            WriteFile(image, SmsProgram());
+        ChosenFile = image.string();
+        Command(c.load);
+        ASSERT_NE(CurrentMachine, MachineKind::None);
+        Frames(2);
+
+        StateSlot = 5;
+        Command(kCmdQuickSave);
+        EXPECT_STREQ(AppLastMessage, "State Slot 5 Saved");
+        EXPECT_TRUE(std::filesystem::exists(folder / c.slotFile));
+        Command(kCmdQuickLoad);
+        EXPECT_STREQ(AppLastMessage, "State Slot 5 Loaded");
+
+        const std::string states = (c.load == kCmdLoadGenesis ? genesisStates : smsStates).string();
+        const std::filesystem::path chosen = folder / (std::string("chosen.") + c.extension);
+        ChosenFile = chosen.string();
+        ChooserCalls.clear();
+        Command(kCmdSaveStateFile);
+        EXPECT_STREQ(AppLastMessage, "State Saved");
+        EXPECT_TRUE(std::filesystem::exists(chosen));
+        Command(kCmdLoadStateFile);
+        EXPECT_STREQ(AppLastMessage, "State Loaded");
+        const std::vector<ChooserCall> expected = {
+            {"Save State", c.filter[1], c.pattern[1], c.extension, states + "/" + c.pattern[1]},
+            {"Load State", c.filter[0], c.pattern[0], "", states + "/" + c.pattern[0]},
+        };
+        EXPECT_EQ(ChooserCalls, expected);
+
+        ChosenFile.clear();
+        AppLastMessage[0] = '\0';
+        Command(kCmdSaveStateFile);
+        Command(kCmdLoadStateFile);
+        EXPECT_STREQ(AppLastMessage, "");
+        AppShutdownMachine();
+    }
 }
 
 // ---- the Sega CD with a disc

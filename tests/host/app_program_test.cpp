@@ -27,6 +27,7 @@
 #include "host/platform/platform_property_sheet.h"
 #include "platform_qt.h"
 #include "save_memory_cartridge.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ TEST_F(ProgramTest, WithoutASoundDeviceTheProgramRunsSilentInAlternateTiming) {
         unsetenv("SDL_AUDIODRIVER");
 }
 
+using TaloCaseNames::PrintTo;
+
 struct WaitingCase {
     const char* name;
     int signal;
@@ -171,7 +174,7 @@ const WaitingCase kWaitingCases[] = {
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Program, SignalWhileWaitingTest, testing::ValuesIn(kWaitingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(ProgramTest, ASignalCancelsThePropertySheetWithoutApplyingIt) {
     std::string typed;

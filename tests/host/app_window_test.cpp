@@ -1,9 +1,12 @@
 // The window procedure: commands by machine state, accelerators, modal guards, title and check marks.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "common/host_dialogs.h"
@@ -16,6 +19,8 @@
 #include "host/audio_output.h"
 #include "host/input_platform.h"
 #include "input_fake_support.h"
+#include "media/vgm_log.h"
+#include "media/wav_log.h"
 #include "platform_fake.h"
 #include "sms/sms_machine.h"
 #include "sms/sms_vdp.h"
@@ -277,6 +282,77 @@ TEST_F(WindowTest, PowerOffStopsTheGameAndClearsThePicture) {
     EXPECT_EQ(FakePlatform.Clears, clears + 1);
 }
 
+TEST_F(WindowTest, CountryAndPreferenceCommandsSetAndCheckTheirItem) {
+    Command(kCmdCountryJapan);
+    EXPECT_EQ(CurrentCountry, 1);
+    EXPECT_STREQ(AppLastMessage, "Country set to JAP");
+    EXPECT_TRUE(FakePlatform.Checks[kCmdCountryJapan]);
+    EXPECT_FALSE(FakePlatform.Checks[kCmdCountryUsa]);
+    for (int order = 5; order >= 0; --order) {
+        Command(kCmdCountryOrderFirst + order);
+        EXPECT_EQ(CountryOrder, order);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(FakePlatform.Checks[kCmdCountryOrderFirst + i], i == order) << order << " " << i;
+    }
+}
+
+TEST_F(WindowTest, VSyncTogglesWithItsMessageAndCheckMark) {
+    VSyncEnabled = 0;
+    Command(kCmdVSync);
+    EXPECT_EQ(VSyncEnabled, 1);
+    EXPECT_STREQ(AppLastMessage, "VSync Enabled");
+    EXPECT_TRUE(FakePlatform.Checks[kCmdVSync]);
+    Command(kCmdVSync);
+    EXPECT_EQ(VSyncEnabled, 0);
+    EXPECT_STREQ(AppLastMessage, "VSync Disabled");
+    EXPECT_FALSE(FakePlatform.Checks[kCmdVSync]);
+}
+
+std::string LogChoice;
+bool ChooseLog(const char*, const char*, const char*, const char*, char* path, size_t size) {
+    if (LogChoice.empty()) return false;
+    std::snprintf(path, size, "%s", LogChoice.c_str());
+    return true;
+}
+
+// A log command starts its log in the chosen file and keeps the path; the next one stops it; a cancelled
+// choice starts nothing.
+TEST_F(WindowTest, LogCommandsStartInTheChosenFileAndStop) {
+    struct Case {
+        const char* name;
+        int command;
+        FILE* const* file;
+        char* setting;
+        const char* started;
+        const char* stopped;
+    };
+    const Case cases[] = {
+        {"wav", kCmdWavLog, &WavLogFile, WAVFilesPath, "WAV Logging Started", "WAV Logging Stopped"},
+        {"vgm", kCmdVgmLog, &VgmLogFile, VGMFilesPath, "VGM Logging Started", "VGM Logging Stopped"},
+    };
+    HostDialogs.ChooseSaveFile = ChooseLog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("talo_log_" + std::to_string(getpid()) + "." + c.name);
+        LogChoice.clear();
+        AppLastMessage[0] = '\0';
+        Command(c.command);
+        EXPECT_EQ(*c.file, nullptr);
+        EXPECT_STREQ(AppLastMessage, "");
+        LogChoice = file.string();
+        Command(c.command);
+        EXPECT_NE(*c.file, nullptr);
+        EXPECT_STREQ(AppLastMessage, c.started);
+        EXPECT_EQ(std::string(c.setting), LogChoice);
+        Command(c.command);
+        EXPECT_EQ(*c.file, nullptr);
+        EXPECT_STREQ(AppLastMessage, c.stopped);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        std::filesystem::remove(file);
+    }
+}
+
 // The PC scan code of an accelerator's key.
 int ScanCodeOfKey(int virtualKey) {
     static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -358,8 +434,7 @@ TEST_P(ShortcutTest, EveryAcceleratorFiresUnlessAPadKeyIsPressedForIt) {
         EXPECT_EQ(Fired, fires ? std::vector<int>{a.Command} : std::vector<int>{}) << a.Command;
     }
 }
-INSTANTIATE_TEST_SUITE_P(Window, ShortcutTest, testing::ValuesIn(kShortcutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, ShortcutTest, testing::ValuesIn(kShortcutCases), TaloCaseNames::CaseName());
 
 TEST_F(ShortcutFixture, AModifierNotSeenHeldCountsAsTheUsers) {
     // Ctrl went down before the window had the keyboard: nothing says a pad uses it.

@@ -191,7 +191,7 @@ TEST_F(ConfigFileTest, FrameRateIsOneTheMachinesRun) {
 // Every numeric key read with a value beyond what the program can use: the first byte it holds after
 // reading "255", "-1", a 20-digit number whose low byte is 200, and an empty value (the default stays).
 struct NumericKeyCase {
-    const char* key;
+    const char* name; // the key
     uint8_t after255, afterMinusOne, afterLong, afterEmpty;
 };
 const NumericKeyCase kNumericKeyCases[] = {
@@ -236,7 +236,7 @@ TEST_P(ConfigNumericKeyTest, ValuesBeyondWhatTheProgramUsesAreBroughtBack) {
     const NumericKeyCase& c = GetParam();
     const ConfigEntry* entry = nullptr;
     for (const ConfigEntry& e : ConfigTable)
-        if (std::strcmp(e.Key, c.key) == 0) entry = &e;
+        if (std::strcmp(e.Key, c.name) == 0) entry = &e;
     ASSERT_NE(entry, nullptr);
     const struct {
         const char* value;
@@ -248,19 +248,19 @@ TEST_P(ConfigNumericKeyTest, ValuesBeyondWhatTheProgramUsesAreBroughtBack) {
     for (const auto& r : reads) {
         ConfigSetDefaults();
         ConfigStoreText(ConfigPath, kConfigPathSize, (folder_ + "/Talo.ini").c_str());
-        Load(std::string(c.key) + "=" + r.value + "\n");
-        EXPECT_EQ(FirstByte(*entry), r.expected) << c.key << "=" << r.value;
+        Load(std::string(c.name) + "=" + r.value + "\n");
+        EXPECT_EQ(FirstByte(*entry), r.expected) << c.name << "=" << r.value;
     }
 }
 INSTANTIATE_TEST_SUITE_P(EveryKey, ConfigNumericKeyTest, testing::ValuesIn(kNumericKeyCases),
-                         [](const auto& info) { return std::string(info.param.key); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(ConfigFileTest, EveryNumericKeyIsInTheRangeTable) {
     for (const ConfigEntry& entry : ConfigTable) {
         if (entry.Type == kConfigBanner || entry.Type > kConfigStringBase) continue;
         bool listed = false;
         for (const NumericKeyCase& c : kNumericKeyCases)
-            listed = listed || std::strcmp(c.key, entry.Key) == 0;
+            listed = listed || std::strcmp(c.name, entry.Key) == 0;
         EXPECT_TRUE(listed) << entry.Key;
     }
 }

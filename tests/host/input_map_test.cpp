@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OpenFailureCase{"service", false, true, true, "DirectInput Init Error #1:"},
                     OpenFailureCase{"keyboard", true, false, true, "DirectInput Init Error #2:"},
                     OpenFailureCase{"bind", true, true, false, "DirectInput Init Error #3:"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    TaloCaseNames::CaseName());
 
 TEST_F(InputTest, OpensTheFirstFourUsableJoysticksAndCountsTheirAxes) {
     desktop_.UnusableListed = {1};

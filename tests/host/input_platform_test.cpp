@@ -71,8 +71,7 @@ TEST_P(KeyTranslationTest, ScanCodeOfAQtKeyEvent) {
     QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, c.native, 0, 0);
     EXPECT_EQ(PlatformInputScanCodeFromQt(release), c.pc);
 }
-INSTANTIATE_TEST_SUITE_P(Input, KeyTranslationTest, testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Input, KeyTranslationTest, testing::ValuesIn(kKeyCases), TaloCaseNames::CaseName());
 
 TEST(KeyTranslation, AutoRepeatedEventsKeepTheirKey) {
     StartRealPlatform();

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Sheet, SheetFmUnitTest,
                                          FmCase{"byte_11_cleared", 0x0B, true, false, 0x0A},
                                          FmCase{"byte_1_ticked", 0x01, true, true, 0x01},
                                          FmCase{"byte_255_ticked", 0xFF, true, true, 0x0F}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 struct ReadAheadCase {
     const char* name;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Sheet, SheetReadAheadTest,
                                          ReadAheadCase{"eight", 8, 3, 3, 8},
                                          ReadAheadCase{"three_unlisted", 3, -1, -1, 8},
                                          ReadAheadCase{"none_chosen", 4, 2, -1, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(SheetPagesTest, NamingChoiceAndFlagChecks) {
     BRMPerGame = 0;
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"trailing_separator", "/home/user/saves/", "/home/user/saves", true},
                     FolderCase{"root", "/", "/", true}, FolderCase{"empty", "", "", true},
                     FolderCase{"cancelled", nullptr, "/old/patches", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    TaloCaseNames::CaseName());
 
 TEST_F(SheetPagesTest, TheDeviceListNamesTheDevicesItReads) {
     InputDevice.JoystickCount = 3;
@@ -299,8 +299,7 @@ TEST_P(SheetEndTest, OnlyOkOrApplyKeepTheBindingsChangedInTheSheet) {
     EXPECT_EQ(Joystick1Type, c.port1Kept ? 0 : 1);
     EXPECT_EQ(Player1Keys[4], c.port1Kept ? 99 : 30);
 }
-INSTANTIATE_TEST_SUITE_P(Sheet, SheetEndTest, testing::ValuesIn(kSheetEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sheet, SheetEndTest, testing::ValuesIn(kSheetEndCases), TaloCaseNames::CaseName());
 
 bool SavedBeforeTheSheet = false;
 TEST_F(SheetPagesTest, TheSheetSavesTheBatteryRamBeforeItOpens) {

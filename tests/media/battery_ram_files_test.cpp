@@ -63,8 +63,7 @@ TEST_P(SramRangeTest, FileLengthAndReload) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Loaded Genesis SRAM"), messages.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, SramRangeTest, testing::ValuesIn(kRangeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, SramRangeTest, testing::ValuesIn(kRangeCases), TaloCaseNames::CaseName());
 
 TEST_F(SramTest, NewGameStartsClearedAndAnEmptyFileIsNoFile) {
     std::memset(BatteryRam, 0xAA, sizeof BatteryRam);
@@ -230,7 +229,7 @@ TEST_P(RamCartSizeTest, SizeIndexFromTheFileAndSavedBack) {
     EXPECT_EQ(messages.back(), "Saved SegaCD Cartridge RAM");
 }
 INSTANTIATE_TEST_SUITE_P(Sizes, RamCartSizeTest, testing::ValuesIn(kCartSizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(RamCartTest, LoadingWhileAGenesisRunsReadsTheGenesisFile) {
     Write("game.srm", Bytes(32, 3));

@@ -83,8 +83,7 @@ TEST_P(PatchDecode, AddressAndValue) {
     EXPECT_EQ(address, c.address);
     EXPECT_EQ(value, c.value);
 }
-INSTANTIATE_TEST_SUITE_P(Codes, PatchDecode, testing::ValuesIn(kDecodeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, PatchDecode, testing::ValuesIn(kDecodeCases), TaloCaseNames::CaseName());
 
 std::vector<std::string> gMessages;
 

@@ -74,8 +74,7 @@ TEST_P(RomSizeTest, LoadsOrRefusesWithoutTouchingTheWindow) {
     EXPECT_EQ(std::string(GameName, 9), "TEST GAME");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RomSizeTest, testing::ValuesIn(kSizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, RomSizeTest, testing::ValuesIn(kSizeCases), TaloCaseNames::CaseName());
 
 TEST_F(MediaLoadTest, MissingFileIsRefusedWithAMessage) {
     LoadGenesis(Path("absent.bin"));
@@ -148,8 +147,7 @@ TEST_P(RomZipTest, ChoosesTheMember) {
     EXPECT_EQ(std::memcmp(RomImage, raws[c.chosen].data(), 65536), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, RomZipTest, testing::ValuesIn(kZipCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Members, RomZipTest, testing::ValuesIn(kZipCases), TaloCaseNames::CaseName());
 
 TEST_F(MediaLoadTest, DamagedZipMemberIsRefused) {
     BuiltZip zip = BuildZip({{"game.bin", MakeGenesisImage(65536, 4), 0}});
@@ -220,8 +218,7 @@ TEST_P(RomRegionTest, CountryByOrder) {
     EXPECT_EQ(RomGenesisCountry(reinterpret_cast<const uint8_t*>(c.bytes), c.order), c.country);
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, RomRegionTest, testing::ValuesIn(kRegionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regions, RomRegionTest, testing::ValuesIn(kRegionCases), TaloCaseNames::CaseName());
 
 struct SmsRegionCase {
     const char* name;
@@ -239,7 +236,7 @@ TEST_P(SmsRegionTest, CountryByOrder) {
     EXPECT_EQ(RomSmsCountry(c.nibble, c.order), c.country);
 }
 INSTANTIATE_TEST_SUITE_P(Regions, SmsRegionTest, testing::ValuesIn(kSmsRegionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(MediaLoadTest, AutoDetectSwitchesToTheHeaderCountryWithoutReset) {
     static struct {
@@ -298,7 +295,7 @@ TEST_P(RomChecksumTest, SumsTheRangeAndReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, RomChecksumTest, testing::ValuesIn(kChecksumCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(MediaLoadTest, ChecksumFixOfALargeImageOutlivesTheReset) {
     AutoChecksums = 1;
@@ -417,8 +414,7 @@ TEST_P(SmsSizeTest, LoadsOrRefuses) {
         EXPECT_EQ(RomSize, c.romSize);
     }
 }
-INSTANTIATE_TEST_SUITE_P(Sizes, SmsSizeTest, testing::ValuesIn(kSmsSizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, SmsSizeTest, testing::ValuesIn(kSmsSizeCases), TaloCaseNames::CaseName());
 
 // ---- Sega CD image check
 // -------------------------------------------------------------------------------------------

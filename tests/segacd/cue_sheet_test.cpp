@@ -11,6 +11,7 @@
 #include "disc_fixture_support.h"
 #include "segacd/cdd.h"
 #include "segacd/disc.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -156,8 +157,7 @@ const BadSheet kBadSheets[] = {
     {"empty_sheet", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sheets, CueRefusedTest, testing::ValuesIn(kBadSheets),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sheets, CueRefusedTest, testing::ValuesIn(kBadSheets), TaloCaseNames::CaseName());
 
 TEST_F(CueSheetTest, TocAndSectorsOfADataAndAnAudioTrack) {
     WriteSectors(folder.File("disc.bin"), 2352, 50000, {0, 7, 45150, 45151, 49999});

@@ -13,6 +13,7 @@
 #include "disc_fixture_support.h"
 #include "segacd/cdd.h"
 #include "segacd/disc.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -153,8 +154,7 @@ const TitleCase kTitles[] = {
      "B\x7F",
      "A B_.brm"},
 };
-INSTANTIATE_TEST_SUITE_P(Titles, DiscTitleTest, testing::ValuesIn(kTitles),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Titles, DiscTitleTest, testing::ValuesIn(kTitles), TaloCaseNames::CaseName());
 
 TEST_F(DiscOpenTest, UnrecognisedBootSectorKeepsNoNameAndNoFile) {
     const std::string iso = folder.File("game.iso");

@@ -82,7 +82,7 @@ TEST_P(GateArrayRegisterTest, WriteAndReadBack) {
     EXPECT_EQ(SubRead(c.subOffset), c.subValue);
 }
 INSTANTIATE_TEST_SUITE_P(Registers, GateArrayRegisterTest, testing::ValuesIn(kRegisterCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(GateArrayTest, WordWriteOfFlagByteIsTwoByteWrites) {
     ScdSubWriteWord(0xFF800E, 0x1234);
@@ -200,7 +200,7 @@ TEST_P(MemoryModeTest, Sequence) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(MemoryMode, MemoryModeTest, testing::ValuesIn(kModeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         TaloCaseNames::CaseName());
 
 TEST_F(GateArrayTest, LayoutCopiesInterleaveWordsBothWays) {
     for (uint32_t i = 0; i < kWordRam2MBytes; ++i)

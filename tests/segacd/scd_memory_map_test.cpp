@@ -108,8 +108,7 @@ TEST_P(MapSourceTest, AddressReachesItsMemory) {
         ScdMainWriteByte(c.address, 0x5C);
     EXPECT_EQ(c.memory()[c.index], 0x5C);
 }
-INSTANTIATE_TEST_SUITE_P(Maps, MapSourceTest, testing::ValuesIn(kMapCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Maps, MapSourceTest, testing::ValuesIn(kMapCases), TaloCaseNames::CaseName());
 
 TEST_F(ScdMapTest, UnmappedAndSpecialReads) {
     EXPECT_EQ(ScdMainReadByte(0x040000), 0xFF);

@@ -182,8 +182,7 @@ TEST_P(PageModeTest, PagesGiveWhatTheHooksGive) {
     EXPECT_TRUE(Z80PagesOwned());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PageModeTest, testing::ValuesIn(kModeCases),
-                         [](const testing::TestParamInfo<ModeCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Modes, PageModeTest, testing::ValuesIn(kModeCases), TaloCaseNames::CaseName());
 
 // ---- a register write seen by the next access -----------------------------------------------------------
 

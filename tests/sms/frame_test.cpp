@@ -145,8 +145,7 @@ TEST_P(SmsHeights, ActiveLinesAndBorders) {
         ASSERT_EQ(LineBuffer[line].Head, head) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, SmsHeights, testing::ValuesIn(kHeightCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Heights, SmsHeights, testing::ValuesIn(kHeightCases), TaloCaseNames::CaseName());
 
 TEST_F(SmsFrame, BorderLinesShowTheBackdropOrBlack) {
     Start(NumberedBanks(2));

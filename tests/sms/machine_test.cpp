@@ -157,8 +157,7 @@ TEST_P(GameTable, ForcedCrcSelectsTheRowsSwitches) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GameTable, testing::ValuesIn(kGameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GameTable, testing::ValuesIn(kGameCases), TaloCaseNames::CaseName());
 
 TEST_F(SmsSetUp, EveryTableRowIsFoundByItsCrc) {
     ASSERT_TRUE(SmsInit(0, 2, false));

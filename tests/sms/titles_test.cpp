@@ -75,7 +75,6 @@ TEST_P(SmsTitles, BootsAndDrawsItsTitleTheSameTwice) {
     EXPECT_EQ(first.Pixels, second.Pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SmsTitles, testing::ValuesIn(kTitles),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, SmsTitles, testing::ValuesIn(kTitles), TaloCaseNames::CaseName());
 
 } // namespace

@@ -68,8 +68,7 @@ const PsgToneCase kPsgTones[] = {
     {"pal", 22050, 50, false, false, 0x3FF, 2815, -2816},
     {"super_hq", 44100, 60, true, false, 0x200, 2815, -2816},
 };
-INSTANTIATE_TEST_SUITE_P(Tones, PsgTone, testing::ValuesIn(kPsgTones),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tones, PsgTone, testing::ValuesIn(kPsgTones), TaloCaseNames::CaseName());
 
 TEST(PsgTone, PeriodOfEightOrLessIsAConstantLevel) {
     for (uint16_t period : {0, 1, 8}) {

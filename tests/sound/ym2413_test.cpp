@@ -175,8 +175,7 @@ TEST_P(Ym2413RateTest, FrameCountsAndLfoSteps) {
     EXPECT_EQ(Ym2413LineSamples[FrameLineCount], c.frameSamples);
     SoundSuperHQ = 0;
 }
-INSTANTIATE_TEST_SUITE_P(Rates, Ym2413RateTest, testing::ValuesIn(kRateCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, Ym2413RateTest, testing::ValuesIn(kRateCases), TaloCaseNames::CaseName());
 
 // ---- tones and levels
 // ------------------------------------------------------------------------------------------
@@ -203,8 +202,7 @@ TEST_P(Ym2413ToneTest, FrequencyFollowsTheFnumberFormula) {
     EXPECT_NEAR(MeasureFrequency(s, 44100), expected, expected * 0.003);
     EXPECT_EQ(Peak(s), 2 * Amplitude(0)) << "full level, melody gain x2";
 }
-INSTANTIATE_TEST_SUITE_P(Tones, Ym2413ToneTest, testing::ValuesIn(kToneCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tones, Ym2413ToneTest, testing::ValuesIn(kToneCases), TaloCaseNames::CaseName());
 
 TEST(Ym2413LevelTest, VolumeStepsAreThreeDecibels) {
     for (int volume = 0; volume < 16; ++volume) {

@@ -60,8 +60,7 @@ const ToneCase kToneCases[] = {
     {"super_hq", 44100, 60, true, 4, 1083, 1, 1},
     {"super_hq_pal", 44100, 50, true, 5, 700, 3, 3},
 };
-INSTANTIATE_TEST_SUITE_P(Notes, Ym2612Tone, testing::ValuesIn(kToneCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Notes, Ym2612Tone, testing::ValuesIn(kToneCases), TaloCaseNames::CaseName());
 
 // The level of a held note by total level and sustain level.
 TEST(Ym2612Envelope, TotalAndSustainLevelsInDecibels) {

@@ -106,8 +106,7 @@ TEST_P(Z80Prefix, CostRStepsAndLength) {
     EXPECT_EQ(RSteps(0x10), c.rSteps);
     EXPECT_EQ(Pc(), kStart + c.length);
 }
-INSTANTIATE_TEST_SUITE_P(Chains, Z80Prefix, testing::ValuesIn(kPrefixCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chains, Z80Prefix, testing::ValuesIn(kPrefixCases), TaloCaseNames::CaseName());
 
 TEST(Z80Prefix, ChainPicksTheLastIndexRegister) {
     Z80TestMachine m;
@@ -423,8 +422,7 @@ TEST_P(Z80FetchEdge, StaysInsideTheBlock) {
 TEST_P(Z80FetchEdge, StaysInsideTheBlockWithDeclaredPages) {
     RunEdgeCase(GetParam(), true);
 }
-INSTANTIATE_TEST_SUITE_P(Blocks, Z80FetchEdge, testing::ValuesIn(kEdgeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, Z80FetchEdge, testing::ValuesIn(kEdgeCases), TaloCaseNames::CaseName());
 
 TEST(Z80FetchEdge, CallAcrossTheTopPushesTheWrappedReturnAddress) {
     Z80TestMachine m;
@@ -514,8 +512,7 @@ TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlock) {
 TEST_P(Z80SliceEdge, OneLongRunStaysInsideTheBlockWithDeclaredPages) {
     RunSliceEdgeCase(GetParam(), true);
 }
-INSTANTIATE_TEST_SUITE_P(Blocks, Z80SliceEdge, testing::ValuesIn(kSliceEdgeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, Z80SliceEdge, testing::ValuesIn(kSliceEdgeCases), TaloCaseNames::CaseName());
 
 TEST(Z80SliceInterrupt, RaisedByAPortWriteIsTakenBeforeTheNextInstruction) {
     Z80TestMachine m;

@@ -75,9 +75,6 @@ TEST_P(Z80Instruction, RegistersFlagsTrafficAndCost) {
     const int pcAfter = c.pcAfter >= 0 ? c.pcAfter : kStart + static_cast<int>(c.code.size());
     EXPECT_EQ(m.Ctx().Pc, static_cast<uint32_t>(pcAfter));
 }
-std::string CaseName(const testing::TestParamInfo<OpCase>& info) {
-    return info.param.name;
-}
 
 // ---- unprefixed ------------------------------------------------------------------------------------------
 const OpCase kMainCases[] = {
@@ -233,7 +230,7 @@ const OpCase kMainCases[] = {
     {"out_n_a", {0xD3, 0x12}, {.a = 0x34, .f = 0xFF}, {}, {.a = 0x34, .f = 0xFF}, 11, {{'O', 0x3412, 0x34}}},
     {"halt_stays_on_itself", {0x76}, {}, {}, {}, 4, {}, kStart},
 };
-INSTANTIATE_TEST_SUITE_P(Main, Z80Instruction, testing::ValuesIn(kMainCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Main, Z80Instruction, testing::ValuesIn(kMainCases), TaloCaseNames::CaseName());
 
 // ---- ED --------------------------------------------------------------------------------------------------
 const OpCase kEdCases[] = {
@@ -408,7 +405,7 @@ const OpCase kEdCases[] = {
     {"nop_a4", {0xED, 0xA4}, {}, {}, {}, 8, {}},
     {"nop_ff", {0xED, 0xFF}, {}, {}, {}, 8, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Ed, Z80Instruction, testing::ValuesIn(kEdCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Ed, Z80Instruction, testing::ValuesIn(kEdCases), TaloCaseNames::CaseName());
 
 // ---- CB --------------------------------------------------------------------------------------------------
 const OpCase kCbCases[] = {
@@ -449,7 +446,7 @@ const OpCase kCbCases[] = {
      15,
      {{'r', 0x4000, 0x80}, {'w', 0x4000, 0x01}}},
 };
-INSTANTIATE_TEST_SUITE_P(Cb, Z80Instruction, testing::ValuesIn(kCbCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cb, Z80Instruction, testing::ValuesIn(kCbCases), TaloCaseNames::CaseName());
 
 // ---- DD and FD -------------------------------------------------------------------------------------------
 const OpCase kIndexCases[] = {
@@ -550,7 +547,7 @@ const OpCase kIndexCases[] = {
      11,
      {{'r', 0x4000, 5}}},
 };
-INSTANTIATE_TEST_SUITE_P(Index, Z80Instruction, testing::ValuesIn(kIndexCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Index, Z80Instruction, testing::ValuesIn(kIndexCases), TaloCaseNames::CaseName());
 
 // ---- DDCB and FDCB ---------------------------------------------------------------------------------------
 const OpCase kIndexedBitCases[] = {
@@ -653,7 +650,8 @@ const OpCase kIndexedBitCases[] = {
      23,
      {{'r', 0x4000, 0x03}, {'w', 0x4000, 0x01}}},
 };
-INSTANTIATE_TEST_SUITE_P(IndexedBit, Z80Instruction, testing::ValuesIn(kIndexedBitCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(IndexedBit, Z80Instruction, testing::ValuesIn(kIndexedBitCases),
+                         TaloCaseNames::CaseName());
 
 // ---- state that the cases above do not carry -------------------------------------------------------------
 

@@ -1,18 +1,28 @@
-// Shared machinery of the instruction tests: one-instruction cases given as data (code, registers,
-// memory and flags before; registers, memory, flags, program counter, cycles and hook calls after),
-// and operands of any addressing mode built for sweeps over the modes.
+// tests/cpu68k/m68k_case.h: 68000 instructions as rows of a table, and operands of every addressing mode
+// for sweeps over the modes.
+//
+// A case is one instruction with the machine before it (code, registers, memory, condition codes, SR)
+// and what must hold after it (registers, memory, condition codes, cycles, program counter, data
+// accesses). It comes in three forms, all run by RunCase on a fresh TestCpu:
+//  - InstructionCase, written with designated fields: only what it names is checked;
+//  - ExactCase, a positional row: every register it does not name must keep its value, and the
+//    instruction must consume exactly its words;
+//  - RegisterCase, a short row for an instruction on D0 and D1: D0, the condition codes, the cycles and
+//    the words consumed are checked.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cpu68k/m68k_internal.h"
 #include "tests/case_names.h"
 #include "tests/cpu68k/test_cpu.h"
 
-namespace instr_test {
+namespace m68k_case {
 
 using TaloCaseNames::PrintTo;
 
@@ -38,7 +48,7 @@ constexpr uint32_t Handler(uint32_t vector) {
     return kVectorBase + vector;
 }
 
-struct InstrCase {
+struct InstructionCase {
     const char* name;
     std::vector<uint16_t> code; // at TestCpu::kCodeStart
     std::vector<RegValue> regs = {};
@@ -54,8 +64,69 @@ struct InstrCase {
     std::vector<HookCall> calls = {}; // empty: not checked
     bool noCalls = false;             // the instruction calls no data hook at all
     int srOut = -1;                   // -1: not checked
+    bool othersKept = false;          // every register of the array not in regsOut keeps its value
 };
 
+// name, code, regs, flags, memory, regs out, flags out, memory out, cycles, calls.
+struct ExactCase {
+    const char* name;
+    std::vector<uint16_t> code;
+    std::vector<RegValue> regs;
+    uint8_t flags;
+    std::vector<MemValue> memory;
+    std::vector<RegValue> regsOut;
+    uint8_t flagsOut;
+    std::vector<MemValue> memoryOut;
+    int cycles;
+    std::vector<HookCall> calls = {}; // checked when not empty
+};
+
+// name, code, D0, D1, flags in, D0 out, flags out, cycles.
+struct RegisterCase {
+    const char* name;
+    std::vector<uint16_t> code;
+    uint32_t d0, d1;
+    uint8_t flagsIn;
+    uint32_t d0Out;
+    uint8_t flagsOut;
+    int cycles;
+};
+
+inline uint32_t EndOfCode(const std::vector<uint16_t>& code) {
+    return TestCpu::kCodeStart + 2 * static_cast<uint32_t>(code.size());
+}
+
+inline InstructionCase Full(const InstructionCase& c) {
+    return c;
+}
+inline InstructionCase Full(const ExactCase& c) {
+    return {.name = c.name,
+            .code = c.code,
+            .regs = c.regs,
+            .mem = c.memory,
+            .flags = c.flags,
+            .regsOut = c.regsOut,
+            .memOut = c.memoryOut,
+            .flagsOut = c.flagsOut,
+            .cycles = c.cycles,
+            .pcOut = EndOfCode(c.code),
+            .calls = c.calls,
+            .othersKept = true};
+}
+inline InstructionCase Full(const RegisterCase& c) {
+    return {.name = c.name,
+            .code = c.code,
+            .regs = {{D0, c.d0}, {D1, c.d1}},
+            .flags = c.flagsIn,
+            .regsOut = {{D0, c.d0Out}},
+            .flagsOut = c.flagsOut,
+            .cycles = c.cycles,
+            .pcOut = EndOfCode(c.code)};
+}
+
+inline std::string RegName(int reg) {
+    return reg == Other ? "other stack pointer" : std::string(reg < 8 ? "D" : "A") + std::to_string(reg & 7);
+}
 inline uint32_t& RegRef(TestCpu& t, int reg) {
     return reg == Other ? t.Ctx().OtherStackPointer : t.Ctx().Regs[reg];
 }
@@ -75,8 +146,8 @@ inline void SetVectors(TestCpu& t) {
         t.PokeLong(v, Handler(v));
 }
 
-// Sets up a fixture as the case says and runs its one instruction.
-inline void Prepare(TestCpu& t, const InstrCase& c) {
+// Sets up a fixture as the case says.
+inline void Prepare(TestCpu& t, const InstructionCase& c) {
     SetVectors(t);
     t.Place(TestCpu::kCodeStart, c.code);
     for (const MemValue& m : c.mem)
@@ -87,14 +158,23 @@ inline void Prepare(TestCpu& t, const InstrCase& c) {
     t.SetFlags(c.flags);
 }
 
-inline void Check(TestCpu& t, const InstrCase& c) {
+// Checks the fixture after the instruction; `before` holds the register array as it was prepared.
+inline void Check(TestCpu& t, const InstructionCase& c, const uint32_t (&before)[16]) {
+    uint32_t expected[16];
+    std::copy(std::begin(before), std::end(before), expected);
     for (const RegValue& r : c.regsOut) {
-        EXPECT_EQ(RegRef(t, r.reg), r.value) << "register " << r.reg;
+        EXPECT_EQ(RegRef(t, r.reg), r.value) << RegName(r.reg);
+        if (r.reg < 16) expected[r.reg] = r.value;
+    }
+    if (c.othersKept) {
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(t.Ctx().Regs[i], expected[i]) << RegName(i);
+        }
     }
     for (const MemValue& m : c.memOut) {
         EXPECT_EQ(Peek(t, m), m.value) << "memory at 0x" << std::hex << m.address;
     }
-    EXPECT_EQ(t.Flags(), c.flagsOut < 0 ? c.flags : c.flagsOut);
+    EXPECT_EQ(int(t.Flags()), c.flagsOut < 0 ? int(c.flags) : c.flagsOut);
     EXPECT_EQ(t.CyclesCharged(), c.cycles);
     if (c.pcOut) {
         EXPECT_EQ(t.Ctx().Pc, c.pcOut);
@@ -110,17 +190,24 @@ inline void Check(TestCpu& t, const InstrCase& c) {
     }
 }
 
-inline void RunCase(const InstrCase& c) {
-    TestCpu t;
+// Runs the case's one instruction on the given instance and checks the outcome.
+template <typename AnyCase> void RunCase(const AnyCase& form, M68kCpu& instance = M68kMainCpu) {
+    const InstructionCase c = Full(form);
+    TestCpu t(instance);
     Prepare(t, c);
+    uint32_t before[16];
+    std::copy(std::begin(t.Ctx().Regs), std::end(t.Ctx().Regs), before);
     t.RunOne();
-    Check(t, c);
+    Check(t, c, before);
 }
 
-class InstrTest : public testing::TestWithParam<InstrCase> {};
-inline std::string CaseName(const testing::TestParamInfo<InstrCase>& info) {
-    return info.param.name;
-}
+// A parameterised suite over a table of cases of any form, each named by its row.
+#define M68K_CASE_SUITE(Suite, table)                                                                        \
+    class Suite : public testing::TestWithParam<std::remove_cvref_t<decltype((table)[0])>> {};               \
+    TEST_P(Suite, RegistersFlagsMemoryAndCycles) {                                                           \
+        m68k_case::RunCase(GetParam());                                                                      \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Cases, Suite, testing::ValuesIn(table), TaloCaseNames::CaseName())
 
 // ---- operands of every mode --------------------------------------------------------------------------
 
@@ -196,6 +283,44 @@ inline Operand MakeOperand(int mode, int size, int reg, uint32_t address, uint32
     return o;
 }
 
+// The same twelve modes with register 0 at fixed places, for sweeps that read their operand from memory
+// they prepare themselves: run through PlaceInMode, memory operands lie at or near 0x3000 (A0 = 0x3000,
+// the index register A1 = 0).
+struct ModeForm {
+    const char* Name;
+    uint16_t Field;                  // mode and register bits 5-0
+    std::vector<uint16_t> Extension; // the extension words of a word operand
+};
+
+// In the order above; the immediate takes two words for a long operand.
+inline std::vector<ModeForm> ModeForms(int size) {
+    const std::vector<uint16_t> immediate =
+        size == 4 ? std::vector<uint16_t>{0x0001, 0x0002} : std::vector<uint16_t>{0x0003};
+    return {
+        {"Dn", 000, {}},
+        {"An", 010, {}},
+        {"(An)", 020, {}},
+        {"(An)+", 030, {}},
+        {"-(An)", 040, {}},
+        {"d16(An)", 050, {0x0010}},
+        {"d8(An,Xn)", 060, {0x9004}},
+        {"abs.W", 070, {0x3000}},
+        {"abs.L", 071, {0x0000, 0x3000}},
+        {"d16(PC)", 072, {0x1FFE}},
+        {"d8(PC,Xn)", 073, {0x9010}},
+        {"#imm", 074, immediate},
+    };
+}
+
+// Places opcode | the mode's field and its extension words at the fixture's code start.
+inline void PlaceInMode(TestCpu& t, uint16_t opcode, const ModeForm& form) {
+    std::vector<uint16_t> words{static_cast<uint16_t>(opcode | form.Field)};
+    words.insert(words.end(), form.Extension.begin(), form.Extension.end());
+    t.Place(TestCpu::kCodeStart, words);
+    t.Ctx().A(0) = 0x3000;
+    t.Ctx().A(1) = 0;
+}
+
 inline void Append(std::vector<uint16_t>& code, const std::vector<uint16_t>& words) {
     code.insert(code.end(), words.begin(), words.end());
 }
@@ -231,5 +356,9 @@ inline int DefinedOpcodes(uint32_t first, uint32_t last) {
         n += M68kOpcodeTable[op] != &M68kIllegalInstruction;
     return n;
 }
+// Whether an opcode reaches the illegal-instruction entry.
+inline bool IsIllegal(uint32_t opcode) {
+    return DefinedOpcodes(opcode, opcode) == 0;
+}
 
-} // namespace instr_test
+} // namespace m68k_case
