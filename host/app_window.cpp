@@ -58,8 +58,8 @@ constexpr const char* kNoStates = "Save States are not yet supported for SegaCD/
 // What the Genesis and the Master System family differ in for their state files; index 0 of each pair is
 // for loading, 1 for saving.
 struct StateFileKind {
-    const char* Folder; // the setting that names the folder of a chosen file
-    const char* FilterName[2];
+    const char* Folder;        // the setting that names the folder of a chosen file
+    const char* FilterName[2]; // of the load chooser, of the save chooser
     const char* Pattern[2];
     const char* Extension; // of a chosen file to save
     bool (*SlotPath)(uint8_t slot, char* path, size_t size);
@@ -77,19 +77,27 @@ bool SmsSlotPath(uint8_t slot, char* path, size_t size) {
 }
 
 const StateFileKind kGenesisStates = {
-    StateFiles,          {"Genesis State Files (.GS?)", "Genesis State Files (.GSX)"},
-    {"*.gs?", "*.gsx"},  "gsx",
-    GenesisSlotPath,     StateLoadGenesisFile,
-    StateSaveGenesisFile};
-const StateFileKind kMasterSystemStates = {
-    SMSStateFiles,      {"Master System State Files", "Master System State Files"},
-    {"*.ss?", "*.ssx"}, "ssx",
-    SmsSlotPath,        StateLoadSmsFile,
-    StateSaveSmsFile};
-const StateFileKind kGameGearStates = {SMSStateFiles,      {"Game Gear State Files", "Game Gear State Files"},
-                                       {"*.sg?", "*.sgx"}, "sgx",
-                                       SmsSlotPath,        StateLoadSmsFile,
-                                       StateSaveSmsFile};
+    .Folder = StateFiles,
+    .FilterName = {"Genesis State Files (.GS?)", "Genesis State Files (.GSX)"},
+    .Pattern = {"*.gs?", "*.gsx"},
+    .Extension = "gsx",
+    .SlotPath = GenesisSlotPath,
+    .Load = StateLoadGenesisFile,
+    .Save = StateSaveGenesisFile};
+const StateFileKind kMasterSystemStates = {.Folder = SMSStateFiles,
+                                           .FilterName = {"SMS State Files (SS?)", "SMS State Files (SSX)"},
+                                           .Pattern = {"*.ss?", "*.ssx"},
+                                           .Extension = "ssx",
+                                           .SlotPath = SmsSlotPath,
+                                           .Load = StateLoadSmsFile,
+                                           .Save = StateSaveSmsFile};
+const StateFileKind kGameGearStates = {.Folder = SMSStateFiles,
+                                       .FilterName = {"GG State Files (SG?)", "GG State Files (SGX)"},
+                                       .Pattern = {"*.sg?", "*.sgx"},
+                                       .Extension = "sgx",
+                                       .SlotPath = SmsSlotPath,
+                                       .Load = StateLoadSmsFile,
+                                       .Save = StateSaveSmsFile};
 
 // Slot 0-9 uses the game's slot file; 255 lets the user choose the file.
 void StateFile(const StateFileKind& kind, uint8_t slot, bool save) {
