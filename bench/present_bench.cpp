@@ -1,5 +1,6 @@
 // The CPU path of presenting a frame: a 320x240 or 640x480 back surface scaled, nearest neighbour, into
-// the 32-bit pixels of a 1920x1080 or 3840x2160 screen with its aspect kept (frames per second).
+// the 32-bit pixels of a 640x480 window or of a 1920x1080 or 3840x2160 screen with its aspect kept
+// (frames per second).
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,8 @@ void BM_PresentScale(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PresentScale)
+    ->Args({320, 640, 480})
+    ->Args({640, 640, 480})
     ->Args({320, 1920, 1080})
     ->Args({640, 1920, 1080})
     ->Args({320, 3840, 2160})

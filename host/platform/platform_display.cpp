@@ -1,5 +1,5 @@
 // The display on Qt: a 16-bit back surface (QImage in RGB 5-6-5, or 5-5-5 when asked for), locked as
-// pixel pointer and pitch, shown by copying the drawn rectangle into the picture the window paints.
+// pixel pointer and pitch, shown by handing the drawn rectangle to the picture the window paints.
 // Full screen covers the desktop at its own size and scales the picture, aspect kept, on black: a Linux
 // desktop cannot switch its display mode for us.
 #include <QMenuBar>
@@ -62,7 +62,9 @@ void Close() {
 bool Lock(uint16_t** pixels, int32_t* pitch) {
     if (PlatformBackSurface.isNull() || SurfaceLocked) return false;
     SurfaceLocked = true;
-    *pixels = reinterpret_cast<uint16_t*>(PlatformBackSurface.bits());
+    // Written in place even while the front picture shares the surface (see Blit): a copy here would
+    // cost a frame's worth of copying for a picture that the next Blit replaces anyway.
+    *pixels = reinterpret_cast<uint16_t*>(const_cast<uchar*>(PlatformBackSurface.constBits()));
     *pitch = static_cast<int32_t>(PlatformBackSurface.bytesPerLine());
     return true;
 }
@@ -77,8 +79,19 @@ bool Blit(const int32_t* rect) {
     const QRect source = QRect(QPoint(rect[0], rect[1]), QPoint(rect[2] - 1, rect[3] - 1))
                              .intersected(PlatformBackSurface.rect());
     if (source.isEmpty()) return false;
-    // Into the picture of the last frame when it has this size, so that no frame allocates.
+    // The whole surface is shown as it stands: the front picture shares it. The surface changes only
+    // between a Lock and the Blit that follows, and the window paints only from its event loop, never
+    // in between, so a paint always finds the last blitted frame. Open and Close replace the surface,
+    // and the front picture keeps the old one alive until the next Blit.
+    if (source == PlatformBackSurface.rect()) {
+        PlatformFrontPicture = PlatformBackSurface;
+        window->Picture->ShowFrontPicture();
+        return true;
+    }
+    // A part of it is copied, into the picture of the last frame when it has this size, so that no
+    // frame allocates.
     QImage& front = PlatformFrontPicture;
+    if (front.constBits() == PlatformBackSurface.constBits()) front = QImage();
     if (front.size() != source.size() || front.format() != PlatformBackSurface.format())
         front = QImage(source.size(), PlatformBackSurface.format());
     const int bytes = source.width() * 2;

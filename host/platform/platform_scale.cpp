@@ -58,6 +58,14 @@ void WidenRow(const uint16_t* source, int sourceWidth, Colour colour, Pixel* out
     }
     if (targetWidth % sourceWidth == 0) {
         const int factor = targetWidth / sourceWidth;
+        if (factor == 2) { // the windowed Normal picture: a form the compiler vectorises
+            for (int x = 0; x < sourceWidth; ++x) {
+                const Pixel value = colour(source[x]);
+                out[2 * x] = value;
+                out[2 * x + 1] = value;
+            }
+            return;
+        }
         for (int x = 0; x < sourceWidth; ++x) {
             const Pixel value = colour(source[x]);
             for (int k = 0; k < factor; ++k)

@@ -231,6 +231,41 @@ TEST_F(PlatformWindowTest, TheBackSurfaceIsLockedAsPointerAndPitchInEitherFormat
     }
 }
 
+// The window shows the back surface as last blitted, without a copy of it; a part of the surface is shown
+// on its own, and a closed surface leaves the last frame on the screen.
+TEST_F(PlatformWindowTest, TheWindowShowsTheLastBlittedFrameUntilTheNext) {
+    const auto draw = [](uint16_t value) {
+        uint16_t* pixels = nullptr;
+        int32_t pitch = 0;
+        ASSERT_TRUE(PlatformDisplay.Lock(&pixels, &pitch));
+        for (int y = 0; y < PlatformBackSurface.height(); ++y)
+            for (int x = 0; x < PlatformBackSurface.width(); ++x)
+                pixels[y * (pitch / 2) + x] = static_cast<uint16_t>(value + x);
+        PlatformDisplay.Unlock();
+    };
+    const auto shown = [] {
+        return PlatformWindowObject->Picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    DisplayClose();
+    ASSERT_EQ(DisplayOpenWindowed(), 1);
+    const int32_t whole[4] = {0, 0, PlatformBackSurface.width(), PlatformBackSurface.height()};
+    draw(0x0800);
+    ASSERT_TRUE(PlatformDisplay.Blit(whole));
+    const QImage first = shown();
+    EXPECT_EQ(first.pixel(5, 0), PlatformBackSurface.pixel(5, 0));
+    const int32_t part[4] = {2, 0, 202, 100};
+    ASSERT_TRUE(PlatformDisplay.Blit(part));
+    EXPECT_EQ(PlatformFrontPicture.size(), QSize(200, 100));
+    EXPECT_EQ(PlatformFrontPicture.pixel(3, 0), PlatformBackSurface.pixel(5, 0));
+    ASSERT_TRUE(PlatformDisplay.Blit(whole));
+    DisplayClose();
+    EXPECT_EQ(shown(), first);
+    ASSERT_EQ(DisplayOpenWindowed(), 1);
+    draw(0x1000);
+    ASSERT_TRUE(PlatformDisplay.Blit(whole));
+    EXPECT_NE(shown(), first);
+}
+
 TEST_F(PlatformWindowTest, TheIdleMachineShowsStaticInTheWindow) {
     AppSelectMachine(MachineKind::None, 0, 1, 1);
     ASSERT_TRUE(AppStaticNoise) << "the stored archive holds no TV static";
