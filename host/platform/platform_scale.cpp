@@ -4,6 +4,9 @@
 #include "host/platform/platform_scale.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 void PlatformScaleMap(int sourceSize, int targetSize, std::vector<int32_t>* map) {
     map->resize(targetSize > 0 ? static_cast<size_t>(targetSize) : 0);
@@ -80,6 +83,32 @@ void WidenRow(const uint16_t* source, int sourceWidth, Colour colour, Pixel* out
         out[x] = row[map[x]];
 }
 
+// A repeated row of a picture larger than the processor's last cache (a 4K screen's) goes straight to
+// memory: a store that bypasses the cache does not first read the line it overwrites, so the copy moves
+// half the data. A smaller picture stays in the cache, where the display server finds it.
+constexpr size_t kStreamPictureBytes = 12u << 20;
+void CopyRow(uint8_t* out, const uint8_t* from, size_t bytes, bool stream) {
+#ifdef __SSE2__
+    if (stream) {
+        const size_t head = (16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15;
+        std::memcpy(out, from, head);
+        size_t at = head;
+        for (; at + 64 <= bytes; at += 64) {
+            const auto* s = reinterpret_cast<const __m128i*>(from + at);
+            auto* d = reinterpret_cast<__m128i*>(out + at);
+            _mm_stream_si128(d, _mm_loadu_si128(s));
+            _mm_stream_si128(d + 1, _mm_loadu_si128(s + 1));
+            _mm_stream_si128(d + 2, _mm_loadu_si128(s + 2));
+            _mm_stream_si128(d + 3, _mm_loadu_si128(s + 3));
+        }
+        std::memcpy(out + at, from + at, bytes - at);
+        return;
+    }
+#endif
+    (void)stream;
+    std::memcpy(out, from, bytes);
+}
+
 template <typename Pixel, typename Colour>
 void Scale(const uint16_t* source, ptrdiff_t sourcePitch, int sourceWidth, int sourceHeight, Colour colours,
            Pixel* target, ptrdiff_t targetPitch, int targetWidth, int targetHeight,
@@ -91,6 +120,7 @@ void Scale(const uint16_t* source, ptrdiff_t sourcePitch, int sourceWidth, int s
     rowBuffer.resize(static_cast<size_t>(sourceWidth));
     Pixel* row = rowBuffer.data();
     const size_t rowBytes = static_cast<size_t>(targetWidth) * sizeof(Pixel);
+    const bool stream = rowBytes * static_cast<size_t>(targetHeight) >= kStreamPictureBytes;
     auto* out = reinterpret_cast<uint8_t*>(target);
     const auto* in = reinterpret_cast<const uint8_t*>(source);
     int32_t shown = -1;
@@ -98,7 +128,7 @@ void Scale(const uint16_t* source, ptrdiff_t sourcePitch, int sourceWidth, int s
     for (int y = 0; y < targetHeight; ++y, out += targetPitch) {
         const int32_t sourceRow = tables->MapY[static_cast<size_t>(y)];
         if (sourceRow == shown) {
-            std::memcpy(out, previous, rowBytes);
+            CopyRow(out, previous, rowBytes, stream);
             continue;
         }
         WidenRow(reinterpret_cast<const uint16_t*>(in + sourceRow * sourcePitch), sourceWidth, colours,
@@ -106,6 +136,9 @@ void Scale(const uint16_t* source, ptrdiff_t sourcePitch, int sourceWidth, int s
         shown = sourceRow;
         previous = out;
     }
+#ifdef __SSE2__
+    if (stream) _mm_sfence(); // the streamed rows are in memory before anyone reads the picture
+#endif
 }
 
 } // namespace
