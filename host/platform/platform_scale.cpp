@@ -83,10 +83,10 @@ void WidenRow(const uint16_t* source, int sourceWidth, Colour colour, Pixel* out
         out[x] = row[map[x]];
 }
 
-// A repeated row of a picture larger than the processor's last cache (a 4K screen's) goes straight to
-// memory: a store that bypasses the cache does not first read the line it overwrites, so the copy moves
-// half the data. A smaller picture stays in the cache, where the display server finds it.
-constexpr size_t kStreamPictureBytes = 12u << 20;
+// A repeated row of a full-screen picture goes straight to memory: the display server reads the picture
+// next, not we, and a store that bypasses the cache does not first read the line it overwrites, so the
+// copy moves half the data. A window's picture is small enough to stay in the cache.
+constexpr size_t kStreamPictureBytes = 4u << 20;
 void CopyRow(uint8_t* out, const uint8_t* from, size_t bytes, bool stream) {
 #ifdef __SSE2__
     if (stream) {
