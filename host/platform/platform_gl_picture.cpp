@@ -25,20 +25,33 @@ bool IsSoftwareRenderer(const QString& renderer) {
     return false;
 }
 
-// Whether a context can be made on this desktop, and whether a graphics card draws it; looked at once.
-bool ProbeGpu() {
+// What the desktop offers: whether a context can be made, and whether a software renderer draws it.
+struct Gpu {
+    bool Context = false;
+    bool Software = false;
+};
+
+Gpu ProbeGpu() {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return {};
     QOpenGLContext context;
-    if (!context.create()) return false;
+    if (!context.create()) return {};
     QOffscreenSurface surface;
     surface.setFormat(context.format());
     surface.create();
-    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return {};
     const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    const bool usable = renderer && (SoftwareAllowed || !IsSoftwareRenderer(QString::fromLatin1(renderer)));
+    Gpu gpu;
+    gpu.Context = renderer != nullptr;
+    gpu.Software = !renderer || IsSoftwareRenderer(QString::fromLatin1(renderer));
     context.doneCurrent();
-    return usable;
+    return gpu;
+}
+
+// Looked at once.
+const Gpu& DesktopGpu() {
+    static const Gpu gpu = ProbeGpu();
+    return gpu;
 }
 
 constexpr const char* kVertexShader = R"(
@@ -144,9 +157,8 @@ void PlatformGlAllowSoftware(bool allowed) {
 }
 
 QWidget* PlatformGlPictureCreate(PlatformPictureWidget* owner) {
-    static const bool usable = ProbeGpu();
-    if (!usable && !SoftwareAllowed) return nullptr;
-    if (!usable && !ProbeGpu()) return nullptr;
+    const Gpu& gpu = DesktopGpu();
+    if (!gpu.Context || (gpu.Software && !SoftwareAllowed)) return nullptr;
     auto* picture = new GlPicture(owner);
     picture->setGeometry(owner->rect());
     return picture;
