@@ -103,6 +103,10 @@ void StartSoundWhenStopped() {
     RestartPacing();
 }
 
+uint64_t FramesPerSecond() {
+    return static_cast<uint64_t>(FrameRate > 0 ? FrameRate : 60);
+}
+
 // How long the loop waits when no frame was due, in microseconds; 0 when one has come due meanwhile.
 // In standard timing the sound output wakes the loop as soon as it has played the next segment, so the
 // wait is bounded by a frame only in case that wake-up never comes. The play position is read once more
@@ -111,14 +115,13 @@ void StartSoundWhenStopped() {
 // pacing stamp. Otherwise (the sound stopped, no sound buffer, no pacing) the loop looks every millisecond.
 int IdleWaitMicroseconds() {
     constexpr int kLookAgain = 1000;
-    const uint64_t rate = static_cast<uint64_t>(FrameRate > 0 ? FrameRate : 60);
     if (AlternateTiming == 0 && !SoundStopped && AudioBufferPresent) {
         AudioReadPlaySegment();
         if (SoundPlaySegment != SoundWriteSegment) return 0;
-        return static_cast<int>(1'000'000 / rate);
+        return static_cast<int>(1'000'000 / FramesPerSecond());
     }
     if (AlternateTiming == 1 && AppPacingStamp != 0 && AppPerfFrequency != 0) {
-        const uint64_t period = AppPerfFrequency / rate;
+        const uint64_t period = AppPerfFrequency / FramesPerSecond();
         const uint64_t elapsed = PlatformClock.Counter() - AppPacingStamp;
         if (elapsed >= period) return 0;
         const uint64_t left = (period - elapsed) * 1'000'000 / AppPerfFrequency;
@@ -187,7 +190,7 @@ int AppAlternateBatch() {
         return 0;
     }
     uint64_t elapsed = now - AppPacingStamp;
-    const uint64_t period = AppPerfFrequency / static_cast<uint64_t>(FrameRate > 0 ? FrameRate : 60);
+    const uint64_t period = AppPerfFrequency / FramesPerSecond();
     if (elapsed < period) return 0;
     if (elapsed / period > kMaxCatchUpPeriods) {
         AppPacingStamp = now;

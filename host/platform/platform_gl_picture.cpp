@@ -26,12 +26,12 @@ bool IsSoftwareRenderer(const QString& renderer) {
 }
 
 // What the desktop offers: whether a context can be made, and whether a software renderer draws it.
-struct Gpu {
+struct DesktopGl {
     bool Context = false;
     bool Software = false;
 };
 
-Gpu ProbeGpu() {
+DesktopGl ProbeGpu() {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return {};
     QOpenGLContext context;
@@ -41,7 +41,7 @@ Gpu ProbeGpu() {
     surface.create();
     if (!surface.isValid() || !context.makeCurrent(&surface)) return {};
     const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    Gpu gpu;
+    DesktopGl gpu;
     gpu.Context = renderer != nullptr;
     gpu.Software = !renderer || IsSoftwareRenderer(QString::fromLatin1(renderer));
     context.doneCurrent();
@@ -49,8 +49,8 @@ Gpu ProbeGpu() {
 }
 
 // Looked at once.
-const Gpu& DesktopGpu() {
-    static const Gpu gpu = ProbeGpu();
+const DesktopGl& DesktopGpu() {
+    static const DesktopGl gpu = ProbeGpu();
     return gpu;
 }
 
@@ -157,7 +157,7 @@ void PlatformGlAllowSoftware(bool allowed) {
 }
 
 QWidget* PlatformGlPictureCreate(PlatformPictureWidget* owner) {
-    const Gpu& gpu = DesktopGpu();
+    const DesktopGl& gpu = DesktopGpu();
     if (!gpu.Context || (gpu.Software && !SoftwareAllowed)) return nullptr;
     auto* picture = new GlPicture(owner);
     picture->setGeometry(owner->rect());
