@@ -2,7 +2,6 @@
 
 #include "common/shared_state.h"
 
-uint8_t PatternExpandTable[65536][8];
 uint8_t PlaneMergeTable[65536];
 uint8_t SpriteMergeTable[65536];
 uint8_t SpriteMergeShadowTable[65536];
@@ -107,15 +106,6 @@ void BuildHCounterTable(uint8_t* table, const HCounterShape& shape) {
 
 void GenBuildTables() {
     for (unsigned w = 0; w < 65536; ++w) {
-        const unsigned first = w & 0xFF;
-        const unsigned second = w >> 8;
-        const uint8_t pixels[4] = {
-            static_cast<uint8_t>(0xF0 | (first >> 4)), static_cast<uint8_t>(0xF0 | (first & 15)),
-            static_cast<uint8_t>(0xF0 | (second >> 4)), static_cast<uint8_t>(0xF0 | (second & 15))};
-        for (int i = 0; i < 4; ++i) {
-            PatternExpandTable[w][i] = pixels[i];
-            PatternExpandTable[w][7 - i] = pixels[i];
-        }
         const unsigned upper = w >> 8;
         const unsigned lower = w & 0xFF;
         PlaneMergeTable[w] = MergePlanes(upper, lower);

@@ -1,13 +1,10 @@
-// genesis/gen_tables.h: the Genesis lookup tables: pattern expansion and pixel merging for the line
-// renderers, the H-counter tables of the beam counters and the 68000/Z80 cycle conversions. Every table
-// is a pure function of its index, rebuilt by GenBuildTables at each power-up (the Master System
-// machine reuses some of their storage). LineStartCycles lives in common/shared_state.h.
+// genesis/gen_tables.h: the Genesis lookup tables: pixel merging for the line renderers, the H-counter
+// tables of the beam counters and the 68000/Z80 cycle conversions. Every table is a pure function of its
+// index, rebuilt by GenBuildTables at each power-up (the Master System machine reuses some of their
+// storage). LineStartCycles lives in common/shared_state.h.
 #pragma once
 #include <cstdint>
 
-// Entry first byte + 256 x second byte of two pattern bytes: bytes 0-3 the four pixels 0xF0 + colour
-// in order, bytes 4-7 the same in reverse order.
-extern uint8_t PatternExpandTable[65536][8];
 // Merge tables, indexed by upper pixel x 256 + lower pixel.
 extern uint8_t PlaneMergeTable[65536];
 extern uint8_t SpriteMergeTable[65536];

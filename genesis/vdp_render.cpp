@@ -64,15 +64,14 @@ VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const Vdp
 namespace {
 
 // What the top five bits of a name-table entry (priority, palette, vertical and horizontal flip) ask of
-// a cell: the attribute mask in all eight bytes, the XOR that turns a pattern row's offset into that of
-// the mirrored row, and for a mirrored cell the rotation that brings the second pair of pattern bytes
-// first and the second half of PatternExpandTable's entries, which hold each group of four reversed.
+// a cell: the attribute mask in all eight bytes, for a mirrored cell all ones in `hflip`, which picks
+// the pixels in reverse order, and the XOR that turns a pattern row's offset into that of the mirrored
+// row.
 struct CellKind {
     uint64_t mask;
-    const uint8_t* expand;
-    uint64_t rowXor; // as wide as the offsets it changes, which then need no widening
-    uint32_t rotation;
-    uint32_t padding; // a power-of-two size makes the index a shift
+    uint64_t hflip;
+    uint64_t rowXor;  // as wide as the offsets it changes, which then need no widening
+    uint64_t padding; // a power-of-two size makes the index a shift
 };
 static_assert(sizeof(CellKind) == 32);
 
@@ -92,9 +91,9 @@ template <unsigned RowShift> struct CellKinds {
             for (unsigned k = 0; k < 32; ++k) {
                 const bool hflip = k & 1, vflip = k & 2;
                 kind[k].mask = P.AttributeMasks[k >> 2] * 0x0101010101010101ull;
-                kind[k].expand = PatternExpandTable[0] + (hflip ? 4 : 0);
+                kind[k].hflip = hflip ? ~0ull : 0;
                 kind[k].rowXor = vflip ? 4 * ((1u << RowShift) - 1) : 0;
-                kind[k].rotation = hflip ? 16 : 0;
+                kind[k].padding = 0;
             }
         }
         return kind;
@@ -107,8 +106,8 @@ template <unsigned RowShift> const CellKind* KindsOfShape() {
 }
 
 // The eight layer pixels of the cell of name-table entry `entry`, pattern row offset `rowOffset`
-// (before vertical flip), as one 64-bit word: a lookup in PatternExpandTable per four pixels and one AND
-// with the attribute's mask in all eight bytes.
+// (before vertical flip), as one 64-bit word: the pattern row expanded, reversed for a mirrored cell, and
+// one AND with the attribute's mask in all eight bytes.
 template <unsigned PatternShift, unsigned PatternMask>
 [[gnu::always_inline]] inline uint64_t CellPixels(const CellKind* kind, const uint8_t* vram,
                                                   uint64_t rowOffset, unsigned entry) {
@@ -119,11 +118,9 @@ template <unsigned PatternShift, unsigned PatternMask>
     const size_t offset = ((entry & PatternMask) << PatternShift) + (rowOffset ^ k.rowXor);
     uint32_t pattern;
     std::memcpy(&pattern, &vram[offset], 4);
-    pattern = std::rotl(pattern, static_cast<int>(k.rotation));
-    uint32_t left, right;
-    std::memcpy(&left, k.expand + 8 * static_cast<size_t>(pattern & 0xFFFF), 4);
-    std::memcpy(&right, k.expand + 8 * static_cast<size_t>(pattern >> 16), 4);
-    return (left | static_cast<uint64_t>(right) << 32) & k.mask;
+    const uint64_t pixels = VdpExpandPatternRow(pattern);
+    const uint64_t mirrored = __builtin_bswap64(pixels);
+    return (pixels ^ ((pixels ^ mirrored) & k.hflip)) & k.mask;
 }
 
 // A cell's pixels at x, of which only those inside the line are kept.

@@ -7,6 +7,21 @@
 #include "genesis/gen_tables.h"
 #include "genesis/vdp.h"
 
+// The eight pixels of one pattern row, its four bytes as they lie in VRAM (each byte's high nibble the
+// left pixel), as eight bytes 0xF0 + colour in pixel order, for one AND with an attribute mask. Made with
+// shifts rather than looked up: a table of them (512 KB for four pixels a lookup) leaves the cache while
+// the program waits for the next frame, and the frame after the wait then fetches its lines from memory
+// one by one.
+[[gnu::always_inline]] inline uint64_t VdpExpandPatternRow(uint32_t pattern) {
+    // Byte i of the pattern spread to bytes 2i and 2i + 1...
+    uint64_t x = pattern;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+    // ...its high nibble (the left pixel) into the first of them, its low nibble into the second.
+    x = ((x >> 4) & 0x000F000F000F000Full) | ((x & 0x000F000F000F000Full) << 8);
+    return x | 0xF0F0F0F0F0F0F0F0ull;
+}
+
 // Cell shape: normal cells have 8 rows and 32-byte patterns; in interlace mode 2 cells have 16 rows and
 // 64-byte patterns, of which name-table entries reach only the first 1024.
 struct VdpCellShape {

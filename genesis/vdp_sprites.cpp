@@ -61,9 +61,9 @@ bool MergeSpriteRow(const VdpLineTarget& t, const uint8_t* row, int pixels, int 
 }
 
 // The sprite row of `cells` cells whose first pattern row is at VRAM offset `first`, the cells'
-// patterns `columnStep` bytes apart: each cell's eight layer pixels made as one 64-bit word (a lookup in
-// PatternExpandTable per four pixels, the attribute's mask in all eight bytes). A mirrored sprite is the
-// row reversed as a whole: its cells in the other order, each cell's word byte-swapped.
+// patterns `columnStep` bytes apart: each cell's eight layer pixels made as one 64-bit word (the pattern
+// row expanded, the attribute's mask in all eight bytes). A mirrored sprite is the row reversed as a
+// whole: its cells in the other order, each cell's word byte-swapped.
 void ExpandSpriteRow(uint8_t* pixels, const uint8_t* vram, uint32_t first, uint32_t columnStep, int cells,
                      unsigned attribute) {
     static_assert(std::endian::native == std::endian::little);
@@ -71,10 +71,7 @@ void ExpandSpriteRow(uint8_t* pixels, const uint8_t* vram, uint32_t first, uint3
     const auto cellAt = [&](int cell) {
         uint32_t pattern;
         std::memcpy(&pattern, &vram[(first + static_cast<uint32_t>(cell) * columnStep) & 0xFFFC], 4);
-        uint32_t left, right;
-        std::memcpy(&left, PatternExpandTable[pattern & 0xFFFF], 4);
-        std::memcpy(&right, PatternExpandTable[pattern >> 16], 4);
-        return (left | static_cast<uint64_t>(right) << 32) & mask;
+        return VdpExpandPatternRow(pattern) & mask;
     };
     if (attribute & kHflip) {
         for (int cell = 0; cell < cells; ++cell) {

@@ -2,8 +2,11 @@
 // cycle conversions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "common/shared_state.h"
 #include "genesis/gen_tables.h"
+#include "genesis/vdp_render_internal.h"
 
 #include "tests/case_names.h"
 
@@ -16,11 +19,23 @@ class GenTablesTest : public testing::Test {
     static void SetUpTestSuite() { GenBuildTables(); }
 };
 
-TEST_F(GenTablesTest, PatternExpansionGivesPixelsInOrderAndMirrored) {
-    const uint8_t* e = PatternExpandTable[0x3412]; // bytes 0x12, 0x34
-    const uint8_t expected[8] = {0xF1, 0xF2, 0xF3, 0xF4, 0xF4, 0xF3, 0xF2, 0xF1};
+TEST(PatternExpansion, GivesEachPixelAsOneByteInOrder) {
+    uint8_t e[8];
+    const uint64_t row = VdpExpandPatternRow(0x78563412); // bytes 0x12, 0x34, 0x56, 0x78 in VRAM
+    std::memcpy(e, &row, 8);
+    const uint8_t expected[8] = {0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(e[i], expected[i]) << i;
+    // Every value of every byte lands in its own two pixels, high nibble first.
+    for (unsigned byte = 0; byte < 4; ++byte)
+        for (unsigned value = 0; value < 256; ++value) {
+            const uint64_t one = VdpExpandPatternRow(value << (8 * byte));
+            std::memcpy(e, &one, 8);
+            for (unsigned i = 0; i < 8; ++i) {
+                const unsigned colour = i / 2 != byte ? 0 : i % 2 == 0 ? value >> 4 : value & 15;
+                ASSERT_EQ(e[i], 0xF0 | colour) << "byte " << byte << " value " << value << " pixel " << i;
+            }
+        }
 }
 
 struct MergeCase {
