@@ -3,7 +3,10 @@
 # X server, loads the busy Genesis program of bench/programs/busy_frame.s through File, Load Genesis ROM,
 # (the frame-rate display is on by default), and prints the CPU of the process (user + system, in % of one core)
 # over a window of seconds in each render mode, windowed and full screen, with the frame rate that the
-# program's own frame-rate text shows at the end of the window.
+# program's own frame-rate text shows at the end of the window. SDL's dummy sound driver takes its
+# period of samples every whole millisecond below the period's length (256 samples every 5 ms instead of
+# 5.8), so the program, which runs its frames by the sound played, shows about 68 frames a second
+# instead of 60; the last column scales the figure to the 60 frames a second of a real device.
 # Usage: bench/present_cpu.sh [talo executable] [screen sizes...]
 #   default executable: build/release/host/talo (built like scripts/run when missing)
 #   default screens: 1920x1080 3840x2160 (windowed figures are taken on the first one)
@@ -63,8 +66,12 @@ run_screen() { # screen size, whether to measure windowed too
         sleep "$seconds"
         after=$(ticks)
         shot "${1// /_}"
-        printf "%-22s %6.1f %% of a core   %s frames/s\n" "$1" \
-          "$(echo "($after - $before) * 100 / $hz / $seconds" | bc -l)" "$(fps)"
+        local cpu rate
+        cpu=$(echo "($after - $before) * 100 / $hz / $seconds" | bc -l)
+        rate=$(fps)
+        printf "%-22s %6.1f %% of a core   %s frames/s   %s\n" "$1" "$cpu" "$rate" \
+          "$(awk -v cpu="$cpu" -v rate="$rate" \
+            "BEGIN { if (rate + 0 > 0) printf \"%.1f %% at 60 frames/s\", cpu * 60 / rate }")"
       }
       names=(Normal Double Scanlines TV)
       if [ "$windowed" = 1 ]; then
