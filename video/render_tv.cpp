@@ -12,33 +12,30 @@ using namespace render_lines;
 constexpr uint16_t kHalvingMaskRgb565 = 0xF7DE; // bits 0, 5 and 11 clear
 constexpr uint16_t kHalvingMaskRgb555 = 0x7BDE; // bits 0, 5, 10 and the unused bit 15 clear
 
-// The blend of the doubled line of n source colours, in one pass from the left: the odd pixel of each
-// pair is half the source pixel plus a quarter of each neighbour, the even pixel the mean of the odd
-// pixels on either side; black lies beyond both ends.
+// The blend of the doubled line of n source colours: the odd pixel of each pair is half the source
+// pixel plus a quarter of each neighbour, the even pixel the mean of the odd pixels on either side; black
+// lies beyond both ends. The colours are looked up first; the blend then runs over whole arrays with no
+// value carried from one pixel to the next, a form the compiler widens to many pixels at once.
 template <int n> void BlendDoubled(Line line, uint16_t mask, uint8_t* out) {
-    const auto half = [mask](uint32_t x) { return (x & mask) >> 1; };
-    uint32_t halfPrevious = 0;
-    uint32_t halfCurrent = half(Doubled(line, 0));
-    uint32_t previousOdd = 0;
-#pragma GCC unroll 16
-    for (int i = 0; i < n; ++i) {
-        const uint32_t halfNext = i + 1 < n ? half(Doubled(line, i + 1)) : 0;
-        const uint32_t odd = halfCurrent + half(halfPrevious + halfNext);
-        const uint32_t even = half(previousOdd) + half(odd);
-        StorePair(out + 4 * i, even | odd << 16);
-        previousOdd = odd;
-        halfPrevious = halfCurrent;
-        halfCurrent = halfNext;
-    }
+    const auto half = [mask](uint16_t x) { return static_cast<uint16_t>((x & mask) >> 1); };
+    uint16_t halves[n + 2]; // halves[i + 1]: half source pixel i
+    halves[0] = halves[n + 1] = 0;
+    for (int i = 0; i < n; ++i)
+        halves[i + 1] = half(static_cast<uint16_t>(Doubled(line, i)));
+    uint16_t odd[n + 1]; // odd[i + 1]: the odd pixel of pair i
+    odd[0] = 0;
+    for (int i = 0; i < n; ++i)
+        odd[i + 1] =
+            static_cast<uint16_t>(halves[i + 1] + half(static_cast<uint16_t>(halves[i] + halves[i + 2])));
+    for (int i = 0; i < n; ++i)
+        StorePair(out + 4 * i,
+                  static_cast<uint32_t>(half(odd[i]) + half(odd[i + 1])) | uint32_t{odd[i + 1]} << 16);
 }
 
 void DrawTvLine(Line line, uint16_t mask, uint8_t* row) {
     uint8_t* scratch = reinterpret_cast<uint8_t*>(RenderScratchLine);
     switch (line.Width) {
-    case 320:
-        BlendDoubled<320>(line, mask, scratch);
-        std::memcpy(row, scratch, kSurfaceRowBytes640);
-        break;
+    case 320: BlendDoubled<320>(line, mask, row); break;
     case 256: {
         // The 512 blended pixels widen to 640: every four give five, the middle one their mean.
         BlendDoubled<256>(line, mask, scratch);
