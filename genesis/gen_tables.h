@@ -1,7 +1,6 @@
 // genesis/gen_tables.h: the Genesis lookup tables: pixel merging for the line renderers, the H-counter
 // tables of the beam counters and the 68000/Z80 cycle conversions. Every table is a pure function of its
-// index, rebuilt by GenBuildTables at each power-up (the Master System machine reuses some of their
-// storage). LineStartCycles lives in common/shared_state.h.
+// index, rebuilt by GenBuildTables at each power-up. LineStartCycles lives in common/shared_state.h.
 #pragma once
 #include <cstdint>
 
