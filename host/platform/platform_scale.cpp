@@ -4,6 +4,7 @@
 #include "host/platform/platform_scale.h"
 
 #include <cstring>
+#include <type_traits>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -47,6 +48,76 @@ struct By565 {
 struct By555 {
     uint32_t operator()(uint16_t p) const { return PlatformRgb555To32(p); }
 };
+
+// The fields widened eight pixels at a time in 16-bit lanes, where the compiler's own widening to 32-bit
+// lanes first would do half the pixels per instruction: each output byte is its field shifted to the top
+// and its top bits repeated below. Gives the 32-bit pixels of in[0..7] as two groups of four.
+#ifdef __SSE2__
+template <typename Rule> struct Lanes;
+template <> struct Lanes<By565> {
+    static void Widen(const uint16_t* in, __m128i* low, __m128i* high) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 8), _mm_set1_epi16(0xF8)),
+                                       _mm_srli_epi16(p, 13));
+        const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 3), _mm_set1_epi16(0xFC)),
+                                       _mm_and_si128(_mm_srli_epi16(p, 9), _mm_set1_epi16(0x03)));
+        const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), _mm_set1_epi16(0xF8)),
+                                       _mm_and_si128(_mm_srli_epi16(p, 2), _mm_set1_epi16(0x07)));
+        Interleave(r, g, b, low, high);
+    }
+    static void Interleave(__m128i r, __m128i g, __m128i b, __m128i* low, __m128i* high) {
+        const __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+        const __m128i ar = _mm_or_si128(r, _mm_set1_epi16(static_cast<short>(0xFF00)));
+        *low = _mm_unpacklo_epi16(gb, ar);
+        *high = _mm_unpackhi_epi16(gb, ar);
+    }
+};
+template <> struct Lanes<By555> {
+    static void Widen(const uint16_t* in, __m128i* low, __m128i* high) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 7), _mm_set1_epi16(0xF8)),
+                                       _mm_and_si128(_mm_srli_epi16(p, 12), _mm_set1_epi16(0x07)));
+        const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 2), _mm_set1_epi16(0xF8)),
+                                       _mm_and_si128(_mm_srli_epi16(p, 7), _mm_set1_epi16(0x07)));
+        const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), _mm_set1_epi16(0xF8)),
+                                       _mm_and_si128(_mm_srli_epi16(p, 2), _mm_set1_epi16(0x07)));
+        Lanes<By565>::Interleave(r, g, b, low, high);
+    }
+};
+
+// A row at one or two output pixels per source pixel; returns how many source pixels it did (a multiple of
+// eight), the rest being left to the rule one at a time.
+template <typename Rule> int WidenLanes(const uint16_t* source, int sourceWidth, uint32_t* out, int factor) {
+    int x = 0;
+    auto* to = reinterpret_cast<__m128i*>(out);
+    for (; x + 8 <= sourceWidth; x += 8) {
+        __m128i low, high;
+        Lanes<Rule>::Widen(source + x, &low, &high);
+        if (factor == 1) {
+            _mm_storeu_si128(to++, low);
+            _mm_storeu_si128(to++, high);
+        } else {
+            _mm_storeu_si128(to++, _mm_unpacklo_epi32(low, low));
+            _mm_storeu_si128(to++, _mm_unpackhi_epi32(low, low));
+            _mm_storeu_si128(to++, _mm_unpacklo_epi32(high, high));
+            _mm_storeu_si128(to++, _mm_unpackhi_epi32(high, high));
+        }
+    }
+    return x;
+}
+#endif
+
+// How many leading source pixels of a row at one or two output pixels each were done eight at a time.
+template <typename Pixel, typename Colour>
+int WidenFast(const uint16_t* source, int sourceWidth, Colour, Pixel* out, int factor) {
+#ifdef __SSE2__
+    if constexpr (std::is_same_v<Pixel, uint32_t> &&
+                  (std::is_same_v<Colour, By565> || std::is_same_v<Colour, By555>))
+        return WidenLanes<Colour>(source, sourceWidth, out, factor);
+#endif
+    (void)source, (void)sourceWidth, (void)out, (void)factor;
+    return 0;
+}
 struct Kept {
     uint16_t operator()(uint16_t p) const { return p; }
 };
@@ -55,14 +126,14 @@ template <typename Pixel, typename Colour>
 void WidenRow(const uint16_t* source, int sourceWidth, Colour colour, Pixel* out, int targetWidth,
               const std::vector<int32_t>& mapX, Pixel* row) {
     if (targetWidth == sourceWidth) {
-        for (int x = 0; x < sourceWidth; ++x)
+        for (int x = WidenFast(source, sourceWidth, colour, out, 1); x < sourceWidth; ++x)
             out[x] = colour(source[x]);
         return;
     }
     if (targetWidth % sourceWidth == 0) {
         const int factor = targetWidth / sourceWidth;
-        if (factor == 2) { // the windowed Normal picture: a form the compiler vectorises
-            for (int x = 0; x < sourceWidth; ++x) {
+        if (factor == 2) { // the windowed Normal picture
+            for (int x = WidenFast(source, sourceWidth, colour, out, 2); x < sourceWidth; ++x) {
                 const Pixel value = colour(source[x]);
                 out[2 * x] = value;
                 out[2 * x + 1] = value;
@@ -76,7 +147,7 @@ void WidenRow(const uint16_t* source, int sourceWidth, Colour colour, Pixel* out
         }
         return;
     }
-    for (int x = 0; x < sourceWidth; ++x)
+    for (int x = WidenFast(source, sourceWidth, colour, row, 1); x < sourceWidth; ++x)
         row[x] = colour(source[x]);
     const int32_t* map = mapX.data();
     for (int x = 0; x < targetWidth; ++x)
