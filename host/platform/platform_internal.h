@@ -42,6 +42,10 @@ class PlatformPictureWidget : public QWidget {
     void ScaleFrontPicture(uchar* bits, qsizetype pitch, QSize size, QImage::Format to);
     // The graphics card's picture over the whole widget, or null when the processor draws it.
     QWidget* Gpu = nullptr;
+    // Else, on an X desktop, the processor's picture shown from shared memory over the whole widget, or
+    // null when the widget paints it.
+    QWidget* Shared = nullptr;
+    // Neither of them: the widget paints the picture from now on.
     void DrawOnProcessor();
 
   protected:
@@ -76,6 +80,13 @@ void PlatformUninstallWindow();
 // card renders (a software renderer counts only once allowed; the tests allow it).
 QWidget* PlatformGlPictureCreate(PlatformPictureWidget* owner);
 void PlatformGlAllowSoftware(bool allowed);
+// The picture shown from memory shared with the X server, or null when this is no X desktop or its server
+// cannot share memory with us or show our pixels.
+QWidget* PlatformSharedPictureCreate(PlatformPictureWidget* owner);
+// Shows the front picture now; false when it cannot be shown that way any more.
+bool PlatformSharedPictureShow(QWidget* picture);
+// Returns once the server has shown everything sent to it.
+void PlatformSharedPictureSync(QWidget* picture);
 
 // Wakes the main thread's event wait; safe from any thread.
 void PlatformWakeMainThread();

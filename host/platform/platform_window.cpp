@@ -374,18 +374,22 @@ PlatformPictureWidget::PlatformPictureWidget(PlatformMainWindow* owner) : QWidge
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     Gpu = PlatformGlPictureCreate(this);
+    if (!Gpu) Shared = PlatformSharedPictureCreate(this);
 }
 
 void PlatformPictureWidget::DrawOnProcessor() {
-    if (!Gpu) return;
-    Gpu->hide();
-    Gpu->deleteLater();
-    Gpu = nullptr;
+    for (QWidget** picture : {&Gpu, &Shared}) {
+        if (!*picture) continue;
+        (*picture)->hide();
+        (*picture)->deleteLater();
+        *picture = nullptr;
+    }
     update();
 }
 
 void PlatformPictureWidget::resizeEvent(QResizeEvent*) {
-    if (Gpu) Gpu->setGeometry(rect());
+    for (QWidget* picture : {Gpu, Shared})
+        if (picture) picture->setGeometry(rect());
 }
 
 namespace {
@@ -418,6 +422,11 @@ void PlatformPictureWidget::ShowFrontPicture() {
     if (Painting) return;
     if (Gpu) {
         Gpu->update();
+        return;
+    }
+    if (Shared) {
+        if (PlatformSharedPictureShow(Shared)) return;
+        DrawOnProcessor();
         return;
     }
     const QRect target = PictureRect();
@@ -507,7 +516,7 @@ QImage* DirectTarget(QPainter& painter, QImage::Format format, QPoint* shift) {
 } // namespace
 
 void PlatformPictureWidget::paintEvent(QPaintEvent* event) {
-    if (Gpu) return; // it covers the widget and paints itself
+    if (Gpu || Shared) return; // it covers the widget and paints itself
     Painting = true;
     Owner->Procedure(AppMessage::Paint, 0, 0);
     Painting = false;

@@ -1,12 +1,15 @@
-// The picture that the real window shows (offscreen): windowed it is pixel for pixel the frame as a Qt
-// painter draws it, scaled to a screen every output pixel shows a source pixel at most one away from the
-// one that the painter's own scaling picks.
+// The picture that the real window shows (offscreen, or as a virtual X server shows it): windowed it is
+// pixel for pixel the frame as a Qt painter draws it, scaled to a screen every output pixel shows a source
+// pixel at most one away from the one that the painter's own scaling picks.
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 #include "common/host_services.h"
 #include "common/shared_state.h"
@@ -81,6 +84,9 @@ class PlatformPictureTest : public testing::Test {
         CurrentRenderMode = 0;
         ASSERT_TRUE(AppCreateMainWindow());
         ASSERT_EQ(PlatformWindowObject->Picture->Gpu != nullptr, GpuPicture());
+        // On a virtual X server without one, the processor's picture goes through shared memory.
+        ASSERT_EQ(PlatformWindowObject->Picture->Shared != nullptr,
+                  !GpuPicture() && QGuiApplication::platformName() == QLatin1String("xcb"));
         if (!AppStaticNoise) {
             AppStaticNoise = static_cast<uint8_t*>(std::malloc(kStaticNoiseSize));
             for (uint32_t i = 0; i < kStaticNoiseSize; ++i)
@@ -118,11 +124,28 @@ class PlatformPictureTest : public testing::Test {
         DisplaySourceRect = {0, 0, frame.width(), frame.height()};
         DisplayPresent();
     }
-    // What the picture widget paints at the size of the area.
+    // What the picture widget shows at the size of the area: what it paints, or for the picture shown
+    // through shared memory, what the X server shows in its window.
     static QImage Shown(QSize area) {
         PlatformPictureWidget* picture = PlatformWindowObject->Picture;
         picture->setFixedSize(area);
-        return picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (!picture->Shared) return picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        PlatformWindowObject->show();
+        const auto fits = [&] {
+            const QPoint corner = picture->mapTo(PlatformWindowObject, QPoint(area.width(), area.height()));
+            return picture->Shared->size() == area && corner.x() <= PlatformWindowObject->width() &&
+                   corner.y() <= PlatformWindowObject->height();
+        };
+        for (int i = 0; i < 50 && !fits(); ++i)
+            QCoreApplication::processEvents();
+        // The server has the window at its new size before the picture goes to it.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
+        if (qt) std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+        picture->ShowFrontPicture();
+        PlatformSharedPictureSync(picture->Shared);
+        return picture->screen()->grabWindow(picture->Shared->winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
     }
 };
 
@@ -244,6 +267,20 @@ TEST_F(PlatformPictureTest, EverySixteenBitColourShowsAsThePaintersColour) {
         EXPECT_EQ(Differences(Shown(QSize(320, 240)), PainterPicture(frame, QSize(320, 240))), 0)
             << int(format);
     }
+}
+
+// When the graphics card's or the shared-memory picture gives up, the widget paints the frames itself.
+TEST_F(PlatformPictureTest, WithoutItsOwnPictureTheWidgetPaintsTheFrame) {
+    Open(0, 0);
+    PlatformPictureWidget* picture = PlatformWindowObject->Picture;
+    picture->DrawOnProcessor();
+    PlatformWindow.PumpMessages();
+    EXPECT_EQ(picture->Gpu, nullptr);
+    EXPECT_EQ(picture->Shared, nullptr);
+    const QImage frame = Frame(QSize(320, 240), PlatformBackSurface.format(),
+                               [](int x, int y) { return static_cast<uint16_t>(x * 97 + y * 31); });
+    Present(frame);
+    EXPECT_EQ(Differences(Shown(QSize(320, 240)), PainterPicture(frame, QSize(320, 240))), 0);
 }
 
 } // namespace
