@@ -87,6 +87,8 @@ QWidget* PlatformSharedPictureCreate(PlatformPictureWidget* owner);
 bool PlatformSharedPictureShow(QWidget* picture);
 // Returns once the server has shown everything sent to it.
 void PlatformSharedPictureSync(QWidget* picture);
+// How many frames so far found the server still reading the last one and waited for it.
+int PlatformSharedPictureWaits(QWidget* picture);
 
 // Wakes the main thread's event wait; safe from any thread.
 void PlatformWakeMainThread();

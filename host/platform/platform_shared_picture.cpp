@@ -100,8 +100,10 @@ class SharedPicture : public QWidget {
         const QRect target = Owner->PictureRect();
         if (everything || target != Shown) FillAround(target);
         Shown = target;
-        Unsent = true;
-        if (target.isEmpty()) return true;
+        if (target.isEmpty()) {
+            Unsent = true;
+            return true;
+        }
         if (target.size() != Size && !Allocate(target.size())) return false;
         if (Busy) WaitUntilRead();
         Owner->ScaleFrontPicture(Bits, Size.width() * 4, Size, QImage::Format_RGB32);
@@ -111,6 +113,7 @@ class SharedPicture : public QWidget {
                           static_cast<int16_t>(target.top()), Depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 1,
                           Segment, 0);
         Busy = true;
+        Unsent = true;
         TakeEvents();
         return true;
     }
@@ -164,6 +167,7 @@ class SharedPicture : public QWidget {
         TakeEvents();
         if (!Busy) return;
         // Once the server has answered a later request it has read the image.
+        ++Waits;
         Sync();
         Busy = false;
     }
@@ -209,6 +213,10 @@ class SharedPicture : public QWidget {
         Size = QSize();
     }
 
+  public:
+    int Waits = 0; // frames that waited for the server to read the last
+
+  private:
     bool Failed = false;
     bool Unsent = false; // requests wait in our buffer
     PlatformPictureWidget* Owner;
@@ -251,6 +259,10 @@ QWidget* PlatformSharedPictureCreate(PlatformPictureWidget* owner) {
 
 bool PlatformSharedPictureShow(QWidget* picture) {
     return static_cast<SharedPicture*>(picture)->Show(false);
+}
+
+int PlatformSharedPictureWaits(QWidget* picture) {
+    return static_cast<SharedPicture*>(picture)->Waits;
 }
 
 void PlatformSharedPictureSync(QWidget* picture) {

@@ -269,6 +269,23 @@ TEST_F(PlatformPictureTest, EverySixteenBitColourShowsAsThePaintersColour) {
     }
 }
 
+// The shared-memory picture goes to the server when the loop sleeps between frames, so the next frame
+// finds it read and does not wait (a few may, should the server be slow to run).
+TEST_F(PlatformPictureTest, EachFrameReachesTheServerWhileTheLoopSleeps) {
+    PlatformPictureWidget* picture = PlatformWindowObject->Picture;
+    if (!picture->Shared) return; // the widget paints the picture here (see SetUp)
+    Open(0, 0);
+    PlatformWindowObject->show();
+    const QImage frame = Frame(QSize(320, 240), PlatformBackSurface.format(),
+                               [](int x, int y) { return static_cast<uint16_t>(x ^ y); });
+    const int before = PlatformSharedPictureWaits(picture->Shared);
+    for (int i = 0; i < 20; ++i) {
+        Present(frame);
+        PlatformWindow.WaitIdle(16000);
+    }
+    EXPECT_LE(PlatformSharedPictureWaits(picture->Shared) - before, 3);
+}
+
 // When the graphics card's or the shared-memory picture gives up, the widget paints the frames itself.
 TEST_F(PlatformPictureTest, WithoutItsOwnPictureTheWidgetPaintsTheFrame) {
     Open(0, 0);
