@@ -36,7 +36,8 @@ class PlatformPictureWidget : public QWidget {
     // Where the front picture shows: the whole widget at its own size, else scaled with its aspect kept,
     // centred on black. Empty while there is no picture.
     QRect PictureRect() const;
-    // A new front picture: repaints its rectangle (the whole widget when that rectangle moved).
+    // A new front picture: the shared-memory picture shows it at once, the graphics card's on its next
+    // paint; else the widget repaints its rectangle (the whole widget when that rectangle moved).
     void ShowFrontPicture();
     // The front picture scaled to size, in the pixels of format (16-bit or 32-bit), at bits.
     void ScaleFrontPicture(uchar* bits, qsizetype pitch, QSize size, QImage::Format to);

@@ -21,7 +21,7 @@
 
 namespace {
 
-// The pixels the window's visual shows, where the shared images can serve it.
+// Whether the window's visual shows the 32-bit 8-8-8 pixels that the shared image holds.
 bool ShowsOurPixels(const xcb_setup_t* setup, xcb_visualid_t visual, uint8_t depth) {
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
     bool wide = false;
