@@ -12,7 +12,6 @@
 #include <QString>
 #include <QTimer>
 
-#include "host/app_window.h"
 #include "host/platform/platform_internal.h"
 
 namespace {
@@ -106,9 +105,7 @@ class GlPicture : public QOpenGLWidget, protected QOpenGLFunctions {
     }
 
     void paintGL() override {
-        Owner->Painting = true;
-        Owner->Owner->Procedure(AppMessage::Paint, 0, 0);
-        Owner->Painting = false;
+        Owner->SendPaintMessage();
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         const QRect target = Owner->PictureRect();

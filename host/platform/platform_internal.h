@@ -33,6 +33,8 @@ class PlatformPictureWidget : public QWidget {
     explicit PlatformPictureWidget(PlatformMainWindow* owner);
     PlatformMainWindow* Owner;
     bool Painting = false;
+    // The window procedure's paint message, during which a new front picture waits for this paint.
+    void SendPaintMessage();
     // Where the front picture shows: the whole widget at its own size, else scaled with its aspect kept,
     // centred on black. Empty while there is no picture.
     QRect PictureRect() const;

@@ -16,7 +16,6 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
-#include "host/app_window.h"
 #include "host/platform/platform_internal.h"
 
 namespace {
@@ -134,9 +133,7 @@ class SharedPicture : public QWidget {
   protected:
     QPaintEngine* paintEngine() const override { return nullptr; }
     void paintEvent(QPaintEvent*) override {
-        Owner->Painting = true;
-        Owner->Owner->Procedure(AppMessage::Paint, 0, 0);
-        Owner->Painting = false;
+        Owner->SendPaintMessage();
         if (!Show(true)) Owner->DrawOnProcessor();
     }
 

@@ -515,11 +515,15 @@ QImage* DirectTarget(QPainter& painter, QImage::Format format, QPoint* shift) {
 
 } // namespace
 
-void PlatformPictureWidget::paintEvent(QPaintEvent* event) {
-    if (Gpu || Shared) return; // it covers the widget and paints itself
+void PlatformPictureWidget::SendPaintMessage() {
     Painting = true;
     Owner->Procedure(AppMessage::Paint, 0, 0);
     Painting = false;
+}
+
+void PlatformPictureWidget::paintEvent(QPaintEvent* event) {
+    if (Gpu || Shared) return; // it covers the widget and paints itself
+    SendPaintMessage();
     QPainter painter(this);
     const QRect target = PictureRect();
     // Black around the picture (in full screen) and wherever there is none.
