@@ -4,8 +4,8 @@
 # (the frame-rate display is on by default), and prints the CPU of the process (user + system, in % of one core)
 # over a window of seconds in each render mode, windowed and full screen, with the frame rate that the
 # program's own frame-rate text shows at the end of the window. SDL's dummy sound driver takes its
-# period of samples every whole millisecond below the period's length (256 samples every 5 ms instead of
-# 5.8), so the program, which runs its frames by the sound played, shows about 68 frames a second
+# period of samples every whole millisecond below the period's length (512 samples every 11 ms instead of
+# 11.6), so the program, which runs its frames by the sound played, shows about 63 frames a second
 # instead of 60; the last column scales the figure to the 60 frames a second of a real device.
 # Usage: bench/present_cpu.sh [talo executable] [screen sizes...]
 #   default executable: build/release/host/talo (built like scripts/run when missing)

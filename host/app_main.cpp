@@ -108,17 +108,21 @@ uint64_t FramesPerSecond() {
 }
 
 // How long the loop waits when no frame was due, in microseconds; 0 when one has come due meanwhile.
-// In standard timing the sound output wakes the loop as soon as it has played the next segment, so the
-// wait is bounded by a frame only in case that wake-up never comes. The play position is read once more
-// here: a segment played since the batch looked, whose wake-up the message pump has already taken,
-// would otherwise wait for a whole frame. In alternate timing the next frame is due one period after the
-// pacing stamp. Otherwise (the sound stopped, no sound buffer, no pacing) the loop looks every millisecond.
+// In standard timing the next frame is due when the play cursor reaches the next segment; the play
+// position is read once more here, since a segment may have been played while the messages were pumped.
+// In alternate timing the next frame is due one period after the pacing stamp. Otherwise (the sound
+// stopped, no sound buffer, no pacing) the loop looks every millisecond.
 int IdleWaitMicroseconds() {
     constexpr int kLookAgain = 1000;
     if (AlternateTiming == 0 && !SoundStopped && AudioBufferPresent) {
         AudioReadPlaySegment();
         if (SoundPlaySegment != SoundWriteSegment) return 0;
-        return static_cast<int>(1'000'000 / FramesPerSecond());
+        // The next frame is due when the play cursor enters the next segment. A device that has stopped
+        // taking sound holds the cursor back: the wait then looks again a millisecond later, never
+        // sooner, and never sleeps past a frame.
+        const int frame = static_cast<int>(1'000'000 / FramesPerSecond());
+        const int left = AudioMicrosecondsToNextSegment();
+        return left < 0 ? frame : std::clamp(left, kLookAgain, frame);
     }
     if (AlternateTiming == 1 && AppPacingStamp != 0 && AppPerfFrequency != 0) {
         const uint64_t period = AppPerfFrequency / FramesPerSecond();

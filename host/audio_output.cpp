@@ -15,6 +15,7 @@ bool AudioBufferPresent = false;
 
 namespace {
 constexpr uint32_t kSegments = 8;
+uint32_t OpenBytesPerSecond = 0; // the rate of the open buffer
 
 void InstalledOpen() {
     AudioOutputOpen();
@@ -37,6 +38,7 @@ int AudioOutputOpen() {
     if (!PlatformAudio.Open(static_cast<int>(format.SamplesPerSecond), kSegments * AudioSegmentBytes()))
         return 0;
     AudioBufferPresent = true;
+    OpenBytesPerSecond = format.SamplesPerSecond * 4;
     PlatformAudio.Clear();
     SoundStopped = 1;
     return 1;
@@ -76,6 +78,16 @@ void AudioReadPlaySegment() {
     const uint32_t segment = AudioSegmentBytes();
     if (!AudioBufferPresent || segment == 0 || !PlatformAudio.Cursors(&play, &write)) return;
     SoundPlaySegment = static_cast<uint8_t>((play / segment) % kSegments);
+}
+
+int AudioMicrosecondsToNextSegment() {
+    uint32_t play = 0, write = 0;
+    const uint32_t segment = AudioSegmentBytes();
+    if (!AudioBufferPresent || segment == 0 || !PlatformAudio.Cursors(&play, &write)) return -1;
+    const uint64_t bytesPerSecond = OpenBytesPerSecond;
+    if (bytesPerSecond == 0) return -1;
+    const uint64_t left = segment - play % segment;
+    return static_cast<int>((left * 1'000'000 + bytesPerSecond - 1) / bytesPerSecond);
 }
 
 void AudioWriteSegment(const int16_t* source) {

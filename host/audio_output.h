@@ -20,6 +20,9 @@ void AudioStart();
 void AudioStop();
 void AudioRestore();
 void AudioReadPlaySegment();
+// Microseconds, rounded up, until the play cursor reaches the start of the next segment at the output
+// rate; -1 without a buffer or when the cursors cannot be read.
+int AudioMicrosecondsToNextSegment();
 void AudioWriteSegment(const int16_t* source);
 void AudioWriteSegmentChecked(const int16_t* source);
 // Installs AudioOutputOpen and AudioOutputClose into HostAudio.

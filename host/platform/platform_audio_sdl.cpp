@@ -1,8 +1,12 @@
-// Sound on SDL2: the device pulls from our own looping buffer of eight one-frame segments. The play
-// cursor is the byte the device takes next; the write cursor stands one device period ahead of it, the
-// end of what the device has already taken. Both are read and the buffer written under the device lock.
+// Sound on SDL2: the device pulls from our own looping buffer of eight one-frame segments, a device
+// period of at most one frame at a time. Between its calls the play cursor moves on with the clock at the
+// buffer's rate, up to the end of what the device has taken, which is the write cursor: the play cursor is
+// accurate to the clock rather than to the period, so the main loop can sleep until the next segment is
+// due while the device wakes only once a period. Both cursors are read and the buffer written under the
+// device lock.
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -10,11 +14,14 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 SDL_AudioDeviceID Device = 0;
-std::vector<uint8_t> Ring;      // the looping buffer
-uint32_t PlayCursor = 0;        // next byte the device takes
-uint32_t DevicePeriodBytes = 0; // bytes the device takes per call
-uint32_t SegmentBytes = 0;      // an eighth of the buffer
+std::vector<uint8_t> Ring;  // the looping buffer
+uint32_t TakenFrom = 0;     // first byte of the period the device took last
+uint32_t TakenBytes = 0;    // its length: the device takes TakenFrom + TakenBytes next
+Clock::time_point TakenAt;  // when it took it
+double BytesPerSecond = 0;
 bool AudioSubsystem = false;
 
 SDL_AudioDeviceID WavDevice = 0; // the about box's sound
@@ -25,23 +32,24 @@ void Pull(void*, Uint8* stream, int length) {
         return;
     }
     const uint32_t size = static_cast<uint32_t>(Ring.size());
-    const uint32_t segmentBefore = PlayCursor / SegmentBytes;
+    uint32_t at = (TakenFrom + TakenBytes) % size;
+    TakenFrom = at;
     uint32_t done = 0;
     while (done < static_cast<uint32_t>(length)) {
-        const uint32_t run = std::min(static_cast<uint32_t>(length) - done, size - PlayCursor);
-        std::memcpy(stream + done, Ring.data() + PlayCursor, run);
+        const uint32_t run = std::min(static_cast<uint32_t>(length) - done, size - at);
+        std::memcpy(stream + done, Ring.data() + at, run);
         done += run;
-        PlayCursor = (PlayCursor + run) % size;
+        at = (at + run) % size;
     }
-    // A new segment under the play cursor: the main loop has frames to run.
-    if (PlayCursor / SegmentBytes != segmentBefore) PlatformWakeMainThread();
+    TakenBytes = static_cast<uint32_t>(length);
+    TakenAt = Clock::now();
 }
 
 void Close() {
     if (Device) SDL_CloseAudioDevice(Device);
     Device = 0;
     Ring.clear();
-    PlayCursor = 0;
+    TakenFrom = TakenBytes = 0;
 }
 
 bool Open(int rate, uint32_t bufferBytes) {
@@ -51,10 +59,10 @@ bool Open(int rate, uint32_t bufferBytes) {
     want.freq = rate;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    // A device period of at most half a frame, so the play cursor moves in small steps.
+    // A device period of at most one frame (a segment), so that the sound lags no more than that.
     const uint32_t framePairs = bufferBytes / 32;
     uint16_t samples = 16;
-    while (samples * 2u <= framePairs / 2 && samples < 4096)
+    while (samples * 2u <= framePairs && samples < 4096)
         samples = static_cast<uint16_t>(samples * 2);
     want.samples = samples;
     want.callback = Pull;
@@ -62,9 +70,8 @@ bool Open(int rate, uint32_t bufferBytes) {
     Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!Device) return false;
     Ring.assign(bufferBytes, 0);
-    SegmentBytes = bufferBytes / 8;
-    DevicePeriodBytes = static_cast<uint32_t>(have.samples) * 4;
-    PlayCursor = 0;
+    TakenFrom = TakenBytes = 0;
+    BytesPerSecond = 4.0 * have.freq;
     return true;
 }
 
@@ -79,8 +86,11 @@ void Stop() {
 bool Cursors(uint32_t* play, uint32_t* write) {
     if (!Device) return false;
     SDL_LockAudioDevice(Device);
-    *play = PlayCursor;
-    *write = static_cast<uint32_t>((PlayCursor + DevicePeriodBytes) % Ring.size());
+    const double played = std::chrono::duration<double>(Clock::now() - TakenAt).count() * BytesPerSecond;
+    const uint32_t into = played >= TakenBytes ? TakenBytes : static_cast<uint32_t>(played) & ~3u;
+    const auto size = static_cast<uint32_t>(Ring.size());
+    *play = (TakenFrom + into) % size;
+    *write = (TakenFrom + TakenBytes) % size;
     SDL_UnlockAudioDevice(Device);
     return true;
 }

@@ -93,8 +93,6 @@ void PlatformSharedPictureSync(QWidget* picture);
 // How many frames so far found the server still reading the last one and waited for it.
 int PlatformSharedPictureWaits(QWidget* picture);
 
-// Wakes the main thread's event wait; safe from any thread.
-void PlatformWakeMainThread();
 // Plays a WAV file image once (the about box), or stops it for null.
 void PlatformPlayWav(const uint8_t* data, uint32_t length);
 // The Game Genie dialog.

@@ -1,7 +1,6 @@
 // The main window on Qt Widgets: menus from the host's description, the right-click menu sharing them,
 // window events turned into the window procedure's messages, keys handed to the input layer and to the
 // host's accelerator table, message boxes and the about box.
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -258,8 +257,7 @@ void PumpMessages() {
     DeletePending();
 }
 
-// Blocks in the event dispatcher until an event arrives, the wake-up of the sound output comes, or the
-// timer ends the wait.
+// Blocks in the event dispatcher until an event arrives or the timer ends the wait.
 void WaitFor(int microseconds) {
     DeletePending();
     static QTimer* timer = nullptr;
@@ -269,7 +267,7 @@ void WaitFor(int microseconds) {
         timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, [] {});
     }
-    timer->start(std::max(1, microseconds / 1000));
+    timer->start(std::max(1, (microseconds + 999) / 1000)); // rounded up: never woken before it is due
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     timer->stop();
     DeletePending();
@@ -555,11 +553,6 @@ void PlatformPictureWidget::paintEvent(QPaintEvent* event) {
 void PlatformPictureWidget::contextMenuEvent(QContextMenuEvent* event) {
     const QPoint at = event->globalPos();
     Owner->Procedure(AppMessage::ContextMenu, at.x(), at.y());
-}
-
-void PlatformWakeMainThread() {
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
-        dispatcher->wakeUp();
 }
 
 void PlatformInstallWindow() {

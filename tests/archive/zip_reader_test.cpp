@@ -1,5 +1,6 @@
 // The ZIP reader: member selection and extraction from a file and from the stored archive, and a
 // table of malformed archives.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -48,6 +49,9 @@ class ZipSelection : public testing::TestWithParam<bool> {
         } else {
             path_ = WriteTempArchive("selection.zip", bytes);
         }
+    }
+    void TearDown() override {
+        if (!path_.empty()) std::remove(path_.c_str());
     }
     const char* Archive() const { return GetParam() ? nullptr : path_.c_str(); }
     std::string path_;
@@ -262,6 +266,7 @@ TEST(ZipArchive, ReadsAnArchiveWrittenByInfoZip) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(0, std::memcmp(block, picture.data(), picture.size()));
     std::free(block);
+    EXPECT_EQ(std::system(("rm -rf " + dir + " " + archive).c_str()), 0);
 }
 
 } // namespace

@@ -119,18 +119,29 @@ TEST_F(MainLoopTest, AnAlternateTimingOtherThanZeroOrOneRunsNoFramesButKeepsAnsw
     EXPECT_EQ(FakePlatform.LastIdleWait, 1000);
 }
 
-// With no frame due the loop sleeps until the next one is: in standard timing until the sound output's
-// wake-up (at most a frame), in alternate timing for what is left of the period.
+// With no frame due the loop sleeps until the next one is: in standard timing until the play cursor
+// reaches the next segment (a millisecond at least, a frame at most), in alternate timing for what is left
+// of the period.
 TEST_F(MainLoopTest, WithNoFrameDueTheLoopWaitsUntilTheNextIsDue) {
     AppPerfFrequency = 3'000'000;
     FrameRate = 60;
     AudioStart();
     SoundStopped = 0;
-    PlayInSegment(0);
+    ASSERT_EQ(AudioSegmentBytes(), 735u * 4); // 44100 Hz
+    PlayInSegment(0); // one pair in: 734 pairs to play
     EXPECT_TRUE(AppMainLoopStep());
     EXPECT_TRUE(FakeMachine.FrameSkips.empty());
     EXPECT_EQ(FakePlatform.IdleWaits, 1);
+    EXPECT_EQ(FakePlatform.LastIdleWait, (734 * 1'000'000 + 44099) / 44100);
+    FakePlatform.PlayCursor = AudioSegmentBytes() - 4; // the last pair
+    EXPECT_TRUE(AppMainLoopStep());
+    EXPECT_EQ(FakePlatform.LastIdleWait, 1000);
+    FakePlatform.CursorsFail = true;
+    EXPECT_TRUE(AppMainLoopStep());
     EXPECT_EQ(FakePlatform.LastIdleWait, 1'000'000 / 60);
+    FakePlatform.CursorsFail = false;
+    FakePlatform.PlayCursor = 4;
+    FakePlatform.IdleWaits = 1;
 
     // A segment played while the messages were pumped, its wake-up taken by the pump: no wait.
     PlatformWindow.PumpMessages = [] { FakePlatform.PlayCursor = AudioSegmentBytes() + 4; };

@@ -292,12 +292,14 @@ TEST_F(PlatformWindowTest, FullScreenHidesTheMenuAndWindowedBringsItBack) {
     EXPECT_EQ(window->Picture->size(), QSize(320, 240));
 }
 
+// The play cursor moves on with the clock between the device's calls, never past what the device has
+// taken (the write cursor), and stands still while the device is stopped.
 TEST_F(PlatformWindowTest, TheSoundBufferPlaysAndItsCursorsMove) {
     ASSERT_TRUE(PlatformAudio.Open(44100, 23520));
-    uint32_t play = 1, write = 0;
+    uint32_t play = 1, write = 1;
     ASSERT_TRUE(PlatformAudio.Cursors(&play, &write));
     EXPECT_EQ(play, 0u);
-    EXPECT_GT(write, play);
+    EXPECT_EQ(write, 0u);
     PlatformAudio.Play();
     for (int i = 0; i < 100 && play == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -306,6 +308,24 @@ TEST_F(PlatformWindowTest, TheSoundBufferPlaysAndItsCursorsMove) {
     EXPECT_GT(play, 0u);
     EXPECT_LT(play, 23520u);
     EXPECT_EQ(play % 4, 0u);
+    // Sampled often, the cursor takes steps far finer than the device's period of 512 pairs.
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 200; ++i) {
+        PlatformAudio.Cursors(&play, &write);
+        EXPECT_LE((play <= write ? write - play : write + 23520 - play), 512u * 4);
+        seen.insert(play);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    EXPECT_GT(seen.size(), 50u);
+    PlatformAudio.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    uint32_t stoppedPlay = 0, stoppedWrite = 0;
+    PlatformAudio.Cursors(&stoppedPlay, &stoppedWrite);
+    EXPECT_EQ(stoppedPlay, stoppedWrite); // it has played all it took
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PlatformAudio.Cursors(&play, &write);
+    EXPECT_EQ(play, stoppedPlay);
+    PlatformAudio.Play();
     std::vector<uint8_t> segment(2940, 7);
     EXPECT_TRUE(PlatformAudio.Write(7 * 2940, segment.data(), 2940));
     EXPECT_FALSE(PlatformAudio.Write(7 * 2940 + 1, segment.data(), 2940)); // past the end
