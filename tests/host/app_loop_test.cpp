@@ -143,7 +143,7 @@ TEST_F(MainLoopTest, WithNoFrameDueTheLoopWaitsUntilTheNextIsDue) {
     FakePlatform.PlayCursor = 4;
     FakePlatform.IdleWaits = 1;
 
-    // A segment played while the messages were pumped, its wake-up taken by the pump: no wait.
+    // A segment played while the messages were pumped: no wait.
     PlatformWindow.PumpMessages = [] { FakePlatform.PlayCursor = AudioSegmentBytes() + 4; };
     EXPECT_TRUE(AppMainLoopStep());
     EXPECT_EQ(FakePlatform.IdleWaits, 1);
