@@ -3,6 +3,9 @@
 // Pixels are 8-bit colour indices; the host turns them into colours through the colour table.
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "common/byte_order.h"
 #include "common/picture.h"
@@ -137,11 +140,59 @@ inline void StoreCell(uint8_t* layer, int width, int x, uint64_t pixels) {
     std::memcpy(layer + x + from, cell + from, static_cast<size_t>(to - from));
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// `cells` (a multiple of four) whole cells from the name-table entries at `entry` on, four at a time as
+// CellPixels makes them one by one: the pattern rows are fetched one by one, then widened, mirrored and
+// masked together. Each cell takes eight bytes of a 32-byte vector; what an entry asks of its cell comes
+// from its high byte, spread over the cell's bytes: bits 7-5 pick the attribute mask and bit 3 mirrors
+// the cell, by a byte shuffle whose indices then count down. Bit 4, the vertical flip, turns the
+// pattern row in the fetch.
+template <unsigned RowShift, unsigned PatternShift, unsigned PatternMask>
+[[gnu::target("avx2")]] void DrawCellsFour(uint8_t* out, const uint8_t* vram, const uint8_t* entry, int cells,
+                                           uint64_t rowOffset) {
+    constexpr uint32_t kTurnedRow = 4 * ((1u << RowShift) - 1);
+    const __m256i masks =
+        _mm256_broadcastsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P.AttributeMasks)));
+    // Within each 128-bit half: the first byte of each cell's 64-bit lane, and the pixels in order.
+    const __m256i headByte = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0,
+                                              0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+    const __m256i inOrder = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3,
+                                             4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m256i seven = _mm256_set1_epi8(7), mirror = _mm256_set1_epi8(8);
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(0xF0));
+    for (int i = 0; i < cells; i += 4, entry += 8, out += 32) {
+        uint32_t row[4];
+        for (int c = 0; c < 4; ++c) {
+            const unsigned e = static_cast<unsigned>(entry[2 * c]) << 8 | entry[2 * c + 1];
+            const uint64_t turn = (e & 0x1000) ? kTurnedRow : 0;
+            std::memcpy(&row[c], &vram[((e & PatternMask) << PatternShift) + (rowOffset ^ turn)], 4);
+        }
+        const __m128i patterns = _mm_setr_epi32(static_cast<int>(row[0]), static_cast<int>(row[1]),
+                                                static_cast<int>(row[2]), static_cast<int>(row[3]));
+        // Each pattern byte's high nibble is its left pixel.
+        const __m128i left = _mm_and_si128(_mm_srli_epi16(patterns, 4), nibble);
+        const __m128i right = _mm_and_si128(patterns, nibble);
+        const __m256i pixels =
+            _mm256_set_m128i(_mm_unpackhi_epi8(left, right), _mm_unpacklo_epi8(left, right));
+        const __m256i heads = _mm256_shuffle_epi8(
+            _mm256_cvtepu16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry))), headByte);
+        const __m256i mask = _mm256_shuffle_epi8(masks, _mm256_and_si256(_mm256_srli_epi16(heads, 5), seven));
+        const __m256i mirrored = _mm256_cmpeq_epi8(_mm256_and_si256(heads, mirror), mirror);
+        const __m256i shown =
+            _mm256_shuffle_epi8(pixels, _mm256_xor_si256(inOrder, _mm256_and_si256(mirrored, seven)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_and_si256(_mm256_or_si256(shown, top), mask));
+    }
+}
+#endif
+
 // Cells of one shape, each made by CellPixels and stored at once. Inside the line the name-table
 // entries are read through a pointer for as long as the columns neither wrap at the plane's width nor
-// at the end of VRAM.
+// at the end of VRAM; `wide` draws them four at a time (only where the host has AVX2).
 template <unsigned RowShift, unsigned PatternShift, unsigned PatternMask>
-void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run) {
+void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+                      bool wide) {
     const CellKind* const kind = KindsOfShape<RowShift>();
     const uint8_t* const vram = Vram;
     const unsigned columnMask = run.columnMask;
@@ -173,8 +224,19 @@ void DrawCellsOfShape(uint8_t* layer, int width, int x, unsigned column, int cel
         if (run > toVramEnd) run = toVramEnd;
         if (run > inside) run = inside;
         const uint8_t* entry = &vram[address];
+        const uint8_t* const end = entry + 2 * run;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide) {
+            const int four = run & ~3;
+            DrawCellsFour<RowShift, PatternShift, PatternMask>(out, vram, entry, four, rowOffset);
+            entry += 2 * four;
+            out += 8 * four;
+        }
+#else
+        (void)wide;
+#endif
 #pragma GCC unroll 8
-        for (const uint8_t* const end = entry + 2 * run; entry != end; entry += 2, out += 8) {
+        for (; entry != end; entry += 2, out += 8) {
             const uint64_t pixels = cellOf(static_cast<unsigned>(entry[0]) << 8 | entry[1]);
             std::memcpy(out, &pixels, 8);
         }
@@ -230,14 +292,25 @@ void DrawTwoCellColumns(uint8_t* layer, int width, uint16_t h, uint32_t base, un
 
 } // namespace
 
-void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
-                  const VdpCellShape& shape) {
+namespace {
+void DrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+               const VdpCellShape& shape, bool wide) {
     if (shape.rowShift == kNormalCells.rowShift)
         DrawCellsOfShape<kNormalCells.rowShift, kNormalCells.patternShift, kNormalCells.patternMask>(
-            layer, width, x, column, cells, run);
+            layer, width, x, column, cells, run, wide);
     else
         DrawCellsOfShape<kInterlaceCells.rowShift, kInterlaceCells.patternShift, kInterlaceCells.patternMask>(
-            layer, width, x, column, cells, run);
+            layer, width, x, column, cells, run, wide);
+}
+} // namespace
+
+void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+                  const VdpCellShape& shape) {
+    DrawCells(layer, width, x, column, cells, run, shape, VdpHostHasAvx2());
+}
+void VdpDrawCellsOneByOne(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+                          const VdpCellShape& shape) {
+    DrawCells(layer, width, x, column, cells, run, shape, false);
 }
 
 void VdpDrawPlaneRow(uint8_t* layer, int width, uint16_t v, uint16_t h, uint32_t base, uint32_t heightMask,

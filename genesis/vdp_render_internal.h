@@ -57,9 +57,13 @@ struct VdpCellRun {
 VdpCellRun VdpPlaneRun(uint32_t base, uint16_t v, uint32_t heightMask, const VdpCellShape& shape);
 
 // Draws `cells` cells of the run, from name-table column `column` at line position x on. Cells may
-// start left of the line or run past its end: only the pixels from 0 to width - 1 are written.
+// start left of the line or run past its end: only the pixels from 0 to width - 1 are written. The cells
+// wholly inside the line are drawn four at a time where the host has AVX2; the one-by-one form gives
+// the same pixels, and is reachable on its own for the tests.
 void VdpDrawCells(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
                   const VdpCellShape& shape);
+void VdpDrawCellsOneByOne(uint8_t* layer, int width, int x, unsigned column, int cells, const VdpCellRun& run,
+                          const VdpCellShape& shape);
 
 // A whole-screen-scrolled plane row: vertical coordinate v, horizontal scroll word h.
 void VdpDrawPlaneRow(uint8_t* layer, int width, uint16_t v, uint16_t h, uint32_t base, uint32_t heightMask,

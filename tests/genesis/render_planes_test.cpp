@@ -1,6 +1,8 @@
 // The line renderer's planes: horizontal scroll per screen, line, cell row and eight-line cycle, vertical
 // scroll per screen and per two-cell column, plane sizes, the window on every side, the plane merge, the
 // left-column blank, the head word, the display switched off and on, and the border lines.
+#include <random>
+
 #include "tests/case_names.h"
 #include "tests/genesis/render_fixture.h"
 
@@ -505,6 +507,43 @@ TEST_F(RenderTest, PlaneMergeMatchesTheTableForEveryPair) {
                 ASSERT_EQ(a[i], 0x0F);
             }
         }
+}
+
+// Where the host has AVX2 the cells inside the line are drawn four at a time. Over random VRAM (entries
+// of every priority, palette and flip), both cell shapes, the usual and unusual attribute masks, start
+// positions left of and inside the line, and runs that wrap at the plane's width or at the end of VRAM,
+// the line holds what drawing the cells one by one gives, and nothing outside the line is written.
+TEST_F(RenderTest, CellsFourAtATimeMatchOneByOne) {
+    std::mt19937 random(27);
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        Vram[a] = static_cast<uint8_t>(random());
+    const uint8_t masks[2][8] = {{0x0F, 0x1F, 0x2F, 0x3F, 0x4F, 0x5F, 0x6F, 0x7F},
+                                 {0xFF, 0x00, 0x3C, 0xC3, 0x5A, 0xA5, 0x0F, 0xF0}};
+    const VdpCellShape shapes[] = {kNormalCells, kInterlaceCells};
+    const unsigned columnMasks[] = {31, 63, 127};
+    constexpr int kGuard = 16;
+    for (const auto& mask : masks)
+        for (const VdpCellShape& shape : shapes)
+            for (int trial = 0; trial < 500; ++trial) {
+                std::memcpy(VdpRenderParams.AttributeMasks, mask, 8);
+                const int width = trial & 1 ? 256 : 320;
+                const int x = static_cast<int>(random() % 40) - 12;
+                const int cells = 1 + static_cast<int>(random() % 42);
+                const VdpCellRun run = {static_cast<uint32_t>(random() & 0xFFFE), columnMasks[random() % 3],
+                                        static_cast<unsigned>(random() % (1u << shape.rowShift))};
+                const unsigned column = random() & run.columnMask;
+                uint8_t wide[320 + 2 * kGuard], narrow[320 + 2 * kGuard];
+                std::memset(wide, 0xAA, sizeof wide);
+                std::memset(narrow, 0xAA, sizeof narrow);
+                VdpDrawCells(wide + kGuard, width, x, column, cells, run, shape);
+                VdpDrawCellsOneByOne(narrow + kGuard, width, x, column, cells, run, shape);
+                ASSERT_EQ(std::memcmp(wide, narrow, sizeof wide), 0)
+                    << "trial " << trial << " x " << x << " cells " << cells << " base " << run.rowBase;
+                for (int i = 0; i < kGuard; ++i)
+                    ASSERT_EQ(wide[i], 0xAA);
+                for (int i = kGuard + width; i < static_cast<int>(sizeof wide); ++i)
+                    ASSERT_EQ(wide[i], 0xAA);
+            }
 }
 
 } // namespace
