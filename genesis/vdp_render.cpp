@@ -8,6 +8,7 @@
 #endif
 
 #include "common/byte_order.h"
+#include "common/host_cpu.h"
 #include "common/picture.h"
 #include "common/shared_state.h"
 #include "genesis/gen_tables.h"
@@ -378,18 +379,7 @@ void VdpMergePlanesSixteen(uint8_t* pixels, uint8_t* aLayer, int width) {
 }
 #endif
 
-namespace {
-bool DetectAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init(); // may run before the library's own start-up code has
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-} // namespace
-
-const bool VdpAvx2 = DetectAvx2();
+const bool VdpAvx2 = HostCpuHasAvx2();
 
 void VdpMergePlanes(uint8_t* pixels, uint8_t* aLayer, int width) {
 #if defined(__x86_64__) || defined(__i386__)

@@ -5,9 +5,13 @@
 
 #include <cstring>
 #include <type_traits>
-#ifdef __SSE2__
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "common/host_cpu.h"
 
 void PlatformScaleMap(int sourceSize, int targetSize, std::vector<int32_t>* map) {
     map->resize(targetSize > 0 ? static_cast<size_t>(targetSize) : 0);
@@ -49,50 +53,69 @@ struct By555 {
     uint32_t operator()(uint16_t p) const { return PlatformRgb555To32(p); }
 };
 
-// The fields widened eight pixels at a time in 16-bit lanes, where the compiler's own widening to 32-bit
-// lanes first would do half the pixels per instruction: each output byte is its field shifted to the top
-// and its top bits repeated below. Gives the 32-bit pixels of in[0..7] as two groups of four.
+// The fields widened in 16-bit lanes, where the compiler's own widening to 32-bit lanes first would do
+// half the pixels per instruction: each output byte is its field shifted to the top and its top bits
+// repeated below. Each 32-bit pixel is then the blue-green word and the red word with the alpha byte.
+// Eight pixels go at a time with SSE2, sixteen with AVX2 where the host has it; the widening itself is
+// written once for both widths.
 #ifdef __SSE2__
-template <typename Rule> struct Lanes;
-template <> struct Lanes<By565> {
-    static void Widen(const uint16_t* in, __m128i* low, __m128i* high) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 8), _mm_set1_epi16(0xF8)),
-                                       _mm_srli_epi16(p, 13));
-        const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 3), _mm_set1_epi16(0xFC)),
-                                       _mm_and_si128(_mm_srli_epi16(p, 9), _mm_set1_epi16(0x03)));
-        const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), _mm_set1_epi16(0xF8)),
-                                       _mm_and_si128(_mm_srli_epi16(p, 2), _mm_set1_epi16(0x07)));
-        Interleave(r, g, b, low, high);
-    }
-    static void Interleave(__m128i r, __m128i g, __m128i b, __m128i* low, __m128i* high) {
-        const __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
-        const __m128i ar = _mm_or_si128(r, _mm_set1_epi16(static_cast<short>(0xFF00)));
-        *low = _mm_unpacklo_epi16(gb, ar);
-        *high = _mm_unpackhi_epi16(gb, ar);
+using Words8 = uint16_t __attribute__((vector_size(16)));
+using Words16 = uint16_t __attribute__((vector_size(32)));
+
+template <typename Rule> struct Fields;
+template <> struct Fields<By565> {
+    template <typename Words>
+    [[gnu::always_inline]] static inline void Widen(Words p, Words* blueGreen, Words* alphaRed) {
+        const Words r = ((p >> 8) & 0xF8) | (p >> 13);
+        const Words g = ((p >> 3) & 0xFC) | ((p >> 9) & 0x03);
+        const Words b = ((p << 3) & 0xF8) | ((p >> 2) & 0x07);
+        *blueGreen = b | g << 8;
+        *alphaRed = r | 0xFF00;
     }
 };
-template <> struct Lanes<By555> {
-    static void Widen(const uint16_t* in, __m128i* low, __m128i* high) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 7), _mm_set1_epi16(0xF8)),
-                                       _mm_and_si128(_mm_srli_epi16(p, 12), _mm_set1_epi16(0x07)));
-        const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 2), _mm_set1_epi16(0xF8)),
-                                       _mm_and_si128(_mm_srli_epi16(p, 7), _mm_set1_epi16(0x07)));
-        const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), _mm_set1_epi16(0xF8)),
-                                       _mm_and_si128(_mm_srli_epi16(p, 2), _mm_set1_epi16(0x07)));
-        Lanes<By565>::Interleave(r, g, b, low, high);
+template <> struct Fields<By555> {
+    template <typename Words>
+    [[gnu::always_inline]] static inline void Widen(Words p, Words* blueGreen, Words* alphaRed) {
+        const Words r = ((p >> 7) & 0xF8) | ((p >> 12) & 0x07);
+        const Words g = ((p >> 2) & 0xF8) | ((p >> 7) & 0x07);
+        const Words b = ((p << 3) & 0xF8) | ((p >> 2) & 0x07);
+        *blueGreen = b | g << 8;
+        *alphaRed = r | 0xFF00;
     }
 };
 
-// A row at one or two output pixels per source pixel; returns how many source pixels it did (a multiple of
-// eight), the rest being left to the rule one at a time.
-template <typename Rule> int WidenLanes(const uint16_t* source, int sourceWidth, uint32_t* out, int factor) {
-    int x = 0;
-    auto* to = reinterpret_cast<__m128i*>(out);
+// The words of each pixel side by side, within each 128-bit half: `low` holds the first half of each
+// half's pixels, `high` the second.
+inline void Interleave(__m128i blueGreen, __m128i alphaRed, __m128i* low, __m128i* high) {
+    *low = _mm_unpacklo_epi16(blueGreen, alphaRed);
+    *high = _mm_unpackhi_epi16(blueGreen, alphaRed);
+}
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] inline void Interleave(__m256i blueGreen, __m256i alphaRed, __m256i* low,
+                                               __m256i* high) {
+    *low = _mm256_unpacklo_epi16(blueGreen, alphaRed);
+    *high = _mm256_unpackhi_epi16(blueGreen, alphaRed);
+}
+#endif
+
+// The 32-bit pixels of the group of source pixels at `in`, a vector's worth (Words), interleaved.
+template <typename Rule, typename Words, typename Vector>
+[[gnu::always_inline]] inline void WidenGroup(const uint16_t* in, Vector* low, Vector* high) {
+    Words p, blueGreen, alphaRed;
+    std::memcpy(&p, in, sizeof p);
+    Fields<Rule>::Widen(p, &blueGreen, &alphaRed);
+    Interleave(Vector(blueGreen), Vector(alphaRed), low, high);
+}
+
+// A row at one or two output pixels per source pixel, from source pixel `from` on; returns how far it
+// got (from plus a multiple of eight), the rest being left to the rule one at a time.
+template <typename Rule>
+int WidenLanes(const uint16_t* source, int from, int sourceWidth, uint32_t* out, int factor) {
+    int x = from;
+    auto* to = reinterpret_cast<__m128i*>(out + factor * x);
     for (; x + 8 <= sourceWidth; x += 8) {
         __m128i low, high;
-        Lanes<Rule>::Widen(source + x, &low, &high);
+        WidenGroup<Rule, Words8>(source + x, &low, &high);
         if (factor == 1) {
             _mm_storeu_si128(to++, low);
             _mm_storeu_si128(to++, high);
@@ -105,15 +128,49 @@ template <typename Rule> int WidenLanes(const uint16_t* source, int sourceWidth,
     }
     return x;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels at a time. The 256-bit unpacks work within each 128-bit half, so the halves of the
+// results hold pixels 0-3 and 8-11, and 4-7 and 12-15, and are put in order as they are stored.
+template <typename Rule>
+[[gnu::target("avx2")]] int WidenLanesWide(const uint16_t* source, int sourceWidth, uint32_t* out,
+                                           int factor) {
+    int x = 0;
+    auto* to = reinterpret_cast<__m256i*>(out);
+    for (; x + 16 <= sourceWidth; x += 16) {
+        __m256i low, high;
+        WidenGroup<Rule, Words16>(source + x, &low, &high);
+        if (factor == 1) {
+            _mm256_storeu_si256(to++, _mm256_permute2x128_si256(low, high, 0x20));
+            _mm256_storeu_si256(to++, _mm256_permute2x128_si256(low, high, 0x31));
+        } else {
+            const __m256i lowPairs = _mm256_unpacklo_epi32(low, low),
+                          lowRest = _mm256_unpackhi_epi32(low, low);
+            const __m256i highPairs = _mm256_unpacklo_epi32(high, high);
+            const __m256i highRest = _mm256_unpackhi_epi32(high, high);
+            _mm256_storeu_si256(to++, _mm256_permute2x128_si256(lowPairs, lowRest, 0x20));
+            _mm256_storeu_si256(to++, _mm256_permute2x128_si256(highPairs, highRest, 0x20));
+            _mm256_storeu_si256(to++, _mm256_permute2x128_si256(lowPairs, lowRest, 0x31));
+            _mm256_storeu_si256(to++, _mm256_permute2x128_si256(highPairs, highRest, 0x31));
+        }
+    }
+    return x;
+}
+#endif
 #endif
 
-// How many leading source pixels of a row at one or two output pixels each were done eight at a time.
+// How many leading source pixels of a row at one or two output pixels each were done in groups.
 template <typename Pixel, typename Colour>
 int WidenFast(const uint16_t* source, int sourceWidth, Colour, Pixel* out, int factor) {
 #ifdef __SSE2__
     if constexpr (std::is_same_v<Pixel, uint32_t> &&
-                  (std::is_same_v<Colour, By565> || std::is_same_v<Colour, By555>))
-        return WidenLanes<Colour>(source, sourceWidth, out, factor);
+                  (std::is_same_v<Colour, By565> || std::is_same_v<Colour, By555>)) {
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (HostCpuHasAvx2()) x = WidenLanesWide<Colour>(source, sourceWidth, out, factor);
+#endif
+        return WidenLanes<Colour>(source, x, sourceWidth, out, factor);
+    }
 #endif
     (void)source, (void)sourceWidth, (void)out, (void)factor;
     return 0;
