@@ -11,6 +11,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "common/host_cpu.h"
 #include "common/host_services.h"
 #include "common/shared_state.h"
 #include "host/app_display.h"
@@ -149,8 +150,9 @@ class PlatformPictureTest : public testing::Test {
     }
 };
 
-// Rows of every length at one and two output pixels per source pixel, in both surface formats: each pixel
-// is its fields widened by the rule, whether it fell in a group done together or in the rest of the row.
+// Rows of every length at one and two output pixels per source pixel, in both surface formats, with the
+// host's AVX2 used and withheld: each pixel is its fields widened by the rule, whether it fell in a group
+// done together or in the rest of the row.
 TEST(PlatformScale, WholeWideningsGiveEachPixelsRuleColour) {
     const struct {
         PlatformScaleColours form;
@@ -158,24 +160,28 @@ TEST(PlatformScale, WholeWideningsGiveEachPixelsRuleColour) {
     } forms[] = {{PlatformScaleColours::Rgb565To32, [](uint32_t p) { return PlatformRgb565To32(p); }},
                  {PlatformScaleColours::Rgb555To32, [](uint32_t p) { return PlatformRgb555To32(p); }}};
     PlatformScaleTables tables;
-    for (const auto& form : forms)
-        for (int width = 1; width <= 33; ++width)
-            for (int factor : {1, 2}) {
-                std::vector<uint16_t> source(static_cast<size_t>(width) * 2);
-                for (size_t i = 0; i < source.size(); ++i)
-                    source[i] = static_cast<uint16_t>(i * 40503u + 0x1F);
-                const int outWidth = width * factor, outHeight = 2 * factor;
-                std::vector<uint32_t> out(static_cast<size_t>(outWidth) * outHeight + 1, 0x12345678u);
-                PlatformScalePicture(source.data(), width * 2, width, 2, form.form, nullptr, out.data(),
-                                     outWidth * 4, outWidth, outHeight, &tables);
-                int wrong = 0;
-                for (int y = 0; y < outHeight; ++y)
-                    for (int x = 0; x < outWidth; ++x)
-                        wrong += out[static_cast<size_t>(y * outWidth + x)] !=
-                                 form.rule(source[static_cast<size_t>(y / factor * width + x / factor)]);
-                EXPECT_EQ(wrong, 0) << "width " << width << " factor " << factor;
-                EXPECT_EQ(out.back(), 0x12345678u) << "written past the picture, width " << width;
-            }
+    for (const bool withheld : {false, true})
+        for (const auto& form : forms)
+            for (int width = 1; width <= 33; ++width)
+                for (int factor : {1, 2}) {
+                    HostCpuWithholdAvx2(withheld);
+                    SCOPED_TRACE(withheld ? "AVX2 withheld" : "AVX2 used where the host has it");
+                    std::vector<uint16_t> source(static_cast<size_t>(width) * 2);
+                    for (size_t i = 0; i < source.size(); ++i)
+                        source[i] = static_cast<uint16_t>(i * 40503u + 0x1F);
+                    const int outWidth = width * factor, outHeight = 2 * factor;
+                    std::vector<uint32_t> out(static_cast<size_t>(outWidth) * outHeight + 1, 0x12345678u);
+                    PlatformScalePicture(source.data(), width * 2, width, 2, form.form, nullptr, out.data(),
+                                         outWidth * 4, outWidth, outHeight, &tables);
+                    int wrong = 0;
+                    for (int y = 0; y < outHeight; ++y)
+                        for (int x = 0; x < outWidth; ++x)
+                            wrong += out[static_cast<size_t>(y * outWidth + x)] !=
+                                     form.rule(source[static_cast<size_t>(y / factor * width + x / factor)]);
+                    EXPECT_EQ(wrong, 0) << "width " << width << " factor " << factor;
+                    EXPECT_EQ(out.back(), 0x12345678u) << "written past the picture, width " << width;
+                    HostCpuWithholdAvx2(false);
+                }
 }
 
 const QSize kScreens[] = {{1920, 1080}, {1280, 1024}, {1024, 768}, {3840, 2160}, {300, 200}};

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "common/host_cpu.h"
 #include "common/picture.h"
 #include "common/render_settings.h"
 #include "common/shared_state.h"
@@ -196,37 +197,43 @@ TEST_F(WideRenderTest, TvBlendOnRgb555MatchesTheKnownEdges) {
     EXPECT_TRUE(surface.OutsideUntouched());
 }
 
+// In both formats, and with the host's AVX2 used and withheld.
 TEST_F(WideRenderTest, TvBlendOnRandomLinesInBothFormats) {
     struct Format {
         SurfaceFormat format;
         uint16_t mask;
     };
     std::mt19937 random(99);
-    for (const Format f : {Format{SurfaceFormat::Rgb565, 0xF7DE}, Format{SurfaceFormat::Rgb555, 0x7BDE}}) {
-        DisplayFormat = static_cast<uint8_t>(f.format);
-        Pixels colours(64);
-        for (unsigned n = 0; n < 64; ++n)
-            SetColour(n, colours[n] = static_cast<uint16_t>(random() & f.mask));
-        for (int r = 0; r < 4; ++r)
-            for (int x = 0; x < 320; ++x)
-                LineBuffer[r].Pixels[x] = static_cast<uint8_t>(random() & 63);
-        LineBuffer[1].Head = 32;
-        LineBuffer[3].Head = 32;
-        const auto source = [&](int r, int n) {
-            Pixels c;
-            for (int x = 0; x < n; ++x)
-                c.push_back(colours[LineBuffer[r].Pixels[x]]);
-            return c;
-        };
-        Draw(RenderMode::Tv, false, kRenderPathTv);
-        EXPECT_EQ(surface.Row(0, 0, 640), TvBlend(source(0, 320), f.mask));
-        EXPECT_EQ(surface.Row(2, 0, 640), TvWiden(TvBlend(source(1, 256), f.mask), f.mask));
-        // Interlaced: every record on its own row.
-        Draw(RenderMode::Tv, true, kRenderPathTvInterlaced);
-        EXPECT_EQ(surface.Row(2, 0, 640), TvBlend(source(2, 320), f.mask));
-        EXPECT_EQ(surface.Row(3, 0, 640), TvWiden(TvBlend(source(3, 256), f.mask), f.mask));
-        EXPECT_TRUE(surface.OutsideUntouched());
-    }
+    for (const bool withheld : {false, true})
+        for (const Format f :
+             {Format{SurfaceFormat::Rgb565, 0xF7DE}, Format{SurfaceFormat::Rgb555, 0x7BDE}}) {
+            HostCpuWithholdAvx2(withheld);
+            SCOPED_TRACE(withheld ? "AVX2 withheld" : "AVX2 used where the host has it");
+            DisplayFormat = static_cast<uint8_t>(f.format);
+            Pixels colours(64);
+            for (unsigned n = 0; n < 64; ++n)
+                SetColour(n, colours[n] = static_cast<uint16_t>(random() & f.mask));
+            for (int r = 0; r < 4; ++r)
+                for (int x = 0; x < 320; ++x)
+                    LineBuffer[r].Pixels[x] = static_cast<uint8_t>(random() & 63);
+            LineBuffer[1].Head = 32;
+            LineBuffer[3].Head = 32;
+            const auto source = [&](int r, int n) {
+                Pixels c;
+                for (int x = 0; x < n; ++x)
+                    c.push_back(colours[LineBuffer[r].Pixels[x]]);
+                return c;
+            };
+            Draw(RenderMode::Tv, false, kRenderPathTv);
+            EXPECT_EQ(surface.Row(0, 0, 640), TvBlend(source(0, 320), f.mask));
+            EXPECT_EQ(surface.Row(2, 0, 640), TvWiden(TvBlend(source(1, 256), f.mask), f.mask));
+            // Interlaced: every record on its own row.
+            Draw(RenderMode::Tv, true, kRenderPathTvInterlaced);
+            EXPECT_EQ(surface.Row(2, 0, 640), TvBlend(source(2, 320), f.mask));
+            EXPECT_EQ(surface.Row(3, 0, 640), TvWiden(TvBlend(source(3, 256), f.mask), f.mask));
+            EXPECT_TRUE(surface.OutsideUntouched());
+            HostCpuWithholdAvx2(false);
+        }
 }
 
 TEST_F(WideRenderTest, TvDrawsNothingOnA32BitSurface) {
