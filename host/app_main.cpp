@@ -107,9 +107,9 @@ uint64_t FramesPerSecond() {
     return static_cast<uint64_t>(FrameRate > 0 ? FrameRate : 60);
 }
 
-// How long the loop waits when no frame was due, in microseconds; 0 when one has come due meanwhile.
+// How long the loop sleeps after a batch, in microseconds; 0 when the next frame is due already.
 // In standard timing the next frame is due when the play cursor reaches the next segment; the play
-// position is read once more here, since a segment may have been played while the messages were pumped.
+// position is read once more here, since a segment may have been played while the frames ran.
 // In alternate timing the next frame is due one period after the pacing stamp. Otherwise (the sound
 // stopped, no sound buffer, no pacing) the loop looks every millisecond.
 int IdleWaitMicroseconds() {
@@ -245,11 +245,17 @@ void AppFrameRateStep() {
 bool AppMainLoopStep() {
     CheckSignal();
     if (AppQuitPosted) return false;
-    int frames = 0;
     if (AlternateTiming == 0)
-        frames = AppStandardBatch();
+        AppStandardBatch();
     else if (AlternateTiming == 1)
-        frames = AppAlternateBatch();
+        AppAlternateBatch();
+    // Until the next frame is due the loop sleeps rather than spins, so that a running game wakes the
+    // program about once a frame and an idle one does not hold a core. The pump then dispatches what came
+    // meanwhile, before the next frame runs.
+    if (AppMinimized != 1) {
+        const int wait = IdleWaitMicroseconds();
+        if (wait > 0) PlatformWindow.WaitIdle(wait);
+    }
     PlatformWindow.PumpMessages();
     CheckSignal();
     if (AppQuitPosted) return false;
@@ -261,12 +267,6 @@ bool AppMainLoopStep() {
         }
         RestartPacing();
         return !AppQuitPosted;
-    }
-    // No frame was due: rather than spin, wait for a window event or until the next frame is due, so
-    // that a running game wakes the program about once a frame and an idle one does not hold a core.
-    if (frames == 0) {
-        const int wait = IdleWaitMicroseconds();
-        if (wait > 0) PlatformWindow.WaitIdle(wait);
     }
     return true;
 }

@@ -93,7 +93,8 @@ struct PlatformWindowHooks {
     void (*PumpMessages)();
     // Blocks until an event arrives or timeoutMs passes, dispatching what came.
     void (*WaitMessages)(int timeoutMs);
-    // Waits at most microseconds for an event, dispatching what came; used in place of a busy poll.
+    // Sleeps for microseconds in place of a busy poll, dispatching nothing: the pump after it takes what
+    // came meanwhile. What the window has drawn is sent to the display first.
     void (*WaitIdle)(int microseconds);
     // A modal message box; owned: over the main window, else without owner. warning: exclamation icon.
     void (*MessageBox)(const char* text, const char* caption, bool owned, bool warning);

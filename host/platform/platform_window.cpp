@@ -1,6 +1,7 @@
 // The main window on Qt Widgets: menus from the host's description, the right-click menu sharing them,
 // window events turned into the window procedure's messages, keys handed to the input layer and to the
 // host's accelerator table, message boxes and the about box.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -12,13 +13,15 @@
 #include <QMessageBox>
 #include <QPaintEngine>
 #include <QPaintEvent>
-#include <QResizeEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "host/app_main.h"
@@ -276,8 +279,11 @@ void WaitFor(int microseconds) {
 void WaitMessages(int timeoutMs) {
     WaitFor(timeoutMs * 1000);
 }
+// Sleeps outside the event loop: the events that come meanwhile wait for the pump that follows. What the
+// window has drawn goes to the display server first, as the dispatcher sends it before it blocks.
 void WaitIdle(int microseconds) {
-    WaitFor(microseconds);
+    emit QAbstractEventDispatcher::instance()->aboutToBlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
 void MessageBox(const char* text, const char* caption, bool owned, bool warning) {

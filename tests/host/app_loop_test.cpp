@@ -128,7 +128,7 @@ TEST_F(MainLoopTest, WithNoFrameDueTheLoopWaitsUntilTheNextIsDue) {
     AudioStart();
     SoundStopped = 0;
     ASSERT_EQ(AudioSegmentBytes(), 735u * 4); // 44100 Hz
-    PlayInSegment(0); // one pair in: 734 pairs to play
+    PlayInSegment(0);                         // one pair in: 734 pairs to play
     EXPECT_TRUE(AppMainLoopStep());
     EXPECT_TRUE(FakeMachine.FrameSkips.empty());
     EXPECT_EQ(FakePlatform.IdleWaits, 1);
@@ -140,16 +140,6 @@ TEST_F(MainLoopTest, WithNoFrameDueTheLoopWaitsUntilTheNextIsDue) {
     EXPECT_TRUE(AppMainLoopStep());
     EXPECT_EQ(FakePlatform.LastIdleWait, 1'000'000 / 60);
     FakePlatform.CursorsFail = false;
-    FakePlatform.PlayCursor = 4;
-    FakePlatform.IdleWaits = 1;
-
-    // A segment played while the messages were pumped: no wait.
-    PlatformWindow.PumpMessages = [] { FakePlatform.PlayCursor = AudioSegmentBytes() + 4; };
-    EXPECT_TRUE(AppMainLoopStep());
-    EXPECT_EQ(FakePlatform.IdleWaits, 1);
-    EXPECT_TRUE(FakeMachine.FrameSkips.empty());
-    EXPECT_TRUE(AppMainLoopStep()); // the next step runs that frame
-    EXPECT_EQ(FakeMachine.FrameSkips, (std::vector<int>{0}));
 
     AlternateTiming = 1;
     FakePlatform.Now = 9'000'000;
@@ -161,6 +151,33 @@ TEST_F(MainLoopTest, WithNoFrameDueTheLoopWaitsUntilTheNextIsDue) {
     EXPECT_TRUE(AppMainLoopStep());
     EXPECT_TRUE(FakeMachine.FrameSkips.empty());
     EXPECT_EQ(FakePlatform.LastIdleWait, 1000);
+}
+
+// A step runs the frames that are due, sleeps until the next one is and then pumps the messages, so that
+// what came during the sleep reaches the next frame. When the next frame has come due while the frames
+// ran, the step does not sleep; minimised, it goes to the minimised wait instead.
+TEST_F(MainLoopTest, AStepRunsTheFramesThenSleepsThenPumps) {
+    AudioStart();
+    SoundStopped = 0;
+    PlayInSegment(1);
+    FakePlatform.Calls.clear();
+    EXPECT_TRUE(AppMainLoopStep());
+    EXPECT_EQ(FakePlatform.Calls, "fwp");
+    FakeMachine.OnFrame = [] { FakePlatform.PlayCursor += AudioSegmentBytes(); };
+    PlayInSegment(2);
+    FakePlatform.Calls.clear();
+    EXPECT_TRUE(AppMainLoopStep());
+    EXPECT_EQ(FakePlatform.Calls, "fp");
+    EXPECT_TRUE(AppMainLoopStep()); // the frame that came due
+    EXPECT_EQ(FakePlatform.Calls, "fpfp");
+
+    FakeMachine.OnFrame = nullptr;
+    AppWindowProc(AppMessage::Size, kAppSizeMinimized, 0);
+    PlayInSegment(0); // no frame due once the sound restarts
+    PlatformWindow.WaitMessages = [](int) { AppWindowProc(AppMessage::Size, kAppSizeRestored, 0); };
+    FakePlatform.Calls.clear();
+    EXPECT_TRUE(AppMainLoopStep());
+    EXPECT_EQ(FakePlatform.Calls, "p");
 }
 
 TEST_F(MainLoopTest, ClosingTheWindowWhileMinimisedEndsTheLoop) {

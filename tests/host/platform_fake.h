@@ -44,6 +44,7 @@ struct FakePlatformRecord {
     int PatchDialogs = 0;
     bool CursorVisible = true;
     int ClientWidth = 0, ClientHeight = 0;
+    std::string Calls; // 'f' for each frame run, 'w' for each sleep of the loop, 'p' for each pump
     int Pumps = 0;
     int Waits = 0;
     int IdleWaits = 0;
@@ -65,6 +66,7 @@ struct FakeMachineRecord {
     int SoftResets = 0;
     std::vector<int> FrameSkips; // SkipRender at each frame
     int SetSkipOnFrame = -1;     // the frame (0-based) that sets SkipRender itself
+    void (*OnFrame)() = nullptr; // run by each frame
     int Frees = 0;
 };
 extern FakeMachineRecord FakeMachine;

@@ -108,6 +108,7 @@ void Cursor(bool visible) {
 }
 void Pump() {
     ++FakePlatform.Pumps;
+    FakePlatform.Calls += 'p';
 }
 void Wait(int) {
     ++FakePlatform.Waits;
@@ -115,6 +116,7 @@ void Wait(int) {
 }
 void WaitIdle(int microseconds) {
     ++FakePlatform.IdleWaits;
+    FakePlatform.Calls += 'w';
     FakePlatform.LastIdleWait = microseconds;
 }
 void Box(const char* text, const char* caption, bool, bool) {
@@ -188,6 +190,8 @@ void FakeRunFrame() {
     const int frame = static_cast<int>(FakeMachine.FrameSkips.size());
     if (frame == FakeMachine.SetSkipOnFrame) SkipRender = 1;
     FakeMachine.FrameSkips.push_back(SkipRender);
+    FakePlatform.Calls += 'f';
+    if (FakeMachine.OnFrame) FakeMachine.OnFrame();
     for (int i = 0; i < SamplesPerFrame * 2; ++i)
         SoundMixBuffer[i] = 1000;
 }
