@@ -16,6 +16,8 @@ bool AudioBufferPresent = false;
 namespace {
 constexpr uint32_t kSegments = 8;
 uint32_t OpenBytesPerSecond = 0; // the rate of the open buffer
+uint32_t PlayRead = 0;           // the play cursor as AudioReadPlaySegment last read it
+bool PlayReadValid = false;      // whether that read succeeded
 
 void InstalledOpen() {
     AudioOutputOpen();
@@ -76,17 +78,17 @@ void AudioRestore() {
 void AudioReadPlaySegment() {
     uint32_t play = 0, write = 0;
     const uint32_t segment = AudioSegmentBytes();
-    if (!AudioBufferPresent || segment == 0 || !PlatformAudio.Cursors(&play, &write)) return;
+    PlayReadValid = AudioBufferPresent && segment != 0 && PlatformAudio.Cursors(&play, &write);
+    if (!PlayReadValid) return;
+    PlayRead = play;
     SoundPlaySegment = static_cast<uint8_t>((play / segment) % kSegments);
 }
 
 int AudioMicrosecondsToNextSegment() {
-    uint32_t play = 0, write = 0;
     const uint32_t segment = AudioSegmentBytes();
-    if (!AudioBufferPresent || segment == 0 || !PlatformAudio.Cursors(&play, &write)) return -1;
     const uint64_t bytesPerSecond = OpenBytesPerSecond;
-    if (bytesPerSecond == 0) return -1;
-    const uint64_t left = segment - play % segment;
+    if (!PlayReadValid || segment == 0 || bytesPerSecond == 0) return -1;
+    const uint64_t left = segment - PlayRead % segment;
     return static_cast<int>((left * 1'000'000 + bytesPerSecond - 1) / bytesPerSecond);
 }
 

@@ -20,8 +20,8 @@ void AudioStart();
 void AudioStop();
 void AudioRestore();
 void AudioReadPlaySegment();
-// Microseconds, rounded up, until the play cursor reaches the start of the next segment at the output
-// rate; -1 without a buffer or when the cursors cannot be read.
+// Microseconds, rounded up, until the play cursor that AudioReadPlaySegment read last reaches the start of
+// the next segment at the output rate; -1 without a buffer or when that read failed.
 int AudioMicrosecondsToNextSegment();
 void AudioWriteSegment(const int16_t* source);
 void AudioWriteSegmentChecked(const int16_t* source);

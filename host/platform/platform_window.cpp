@@ -261,7 +261,7 @@ void PumpMessages() {
 }
 
 // Blocks in the event dispatcher until an event arrives or the timer ends the wait.
-void WaitFor(int microseconds) {
+void WaitMessages(int timeoutMs) {
     DeletePending();
     static QTimer* timer = nullptr;
     if (!timer) {
@@ -270,15 +270,12 @@ void WaitFor(int microseconds) {
         timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, [] {});
     }
-    timer->start(std::max(1, (microseconds + 999) / 1000)); // rounded up: never woken before it is due
+    timer->start(std::max(1, timeoutMs));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     timer->stop();
     DeletePending();
 }
 
-void WaitMessages(int timeoutMs) {
-    WaitFor(timeoutMs * 1000);
-}
 // Sleeps outside the event loop: the events that come meanwhile wait for the pump that follows. What the
 // window has drawn goes to the display server first, as the dispatcher sends it before it blocks.
 void WaitIdle(int microseconds) {
